@@ -1,0 +1,139 @@
+// Block driver: parameter pickup and ramps, dither noise, and the frame loop.
+// Included by engine.cpp only.
+
+#include <cmath>
+
+#include "plugin/config.h"
+
+namespace qvx {
+
+namespace {
+
+// The module's noise generator: a 32-bit linear congruential sequence whose
+// top 24 bits give u in [0, 1). Instances on different threads may interleave
+// their draws; relaxed loads and stores keep that free of data races and of
+// locked instructions.
+std::atomic<uint32_t> gNoiseState{0x2545F491u};
+
+// A sample that is not finite (a NaN or an infinity from upstream) enters the
+// engine as silence, so it cannot poison the filter and envelope states.
+inline float Admit(float sample) noexcept { return std::isfinite(sample) ? sample : 0.0f; }
+
+}  // namespace
+
+template <ChannelLayout L>
+void Engine<L>::SeedNoise(uint32_t seed) noexcept {
+  gNoiseState.store(seed, std::memory_order_relaxed);
+}
+
+template <ChannelLayout L>
+float Engine<L>::DrawNoise() noexcept {
+  const uint32_t state = gNoiseState.load(std::memory_order_relaxed) * 1664525u + 1013904223u;
+  gNoiseState.store(state, std::memory_order_relaxed);
+  const double u = static_cast<double>(state >> 8) * (1.0 / 16777216.0);
+  return f32((u - 0.5) * 6e-10);
+}
+
+template <ChannelLayout L>
+void Engine<L>::processReplacing(float* const* inputs, float* const* outputs, int32_t frames) noexcept {
+  ProcessBlock(inputs, outputs, frames);
+}
+
+// The accumulating form runs the same block through the instance's scratch
+// buffer, one chunk at a time, and adds each chunk into the host's outputs.
+// The block starts once, so the result equals processReplacing's.
+template <ChannelLayout L>
+void Engine<L>::process(float* const* inputs, float* const* outputs, int32_t frames) noexcept {
+  BeginBlock();
+  for (int32_t done = 0; done < frames;) {
+    const int32_t chunk = frames - done < kScratchFrames ? frames - done : kScratchFrames;
+    const float* in[kInputs];
+    for (int p = 0; p < kInputs; ++p) in[p] = inputs[p] + done;
+    float* scratch[kOutputs];
+    for (int p = 0; p < kOutputs; ++p) scratch[p] = FScratch[p];
+    RunFrames(in, scratch, chunk);
+    for (int p = 0; p < kOutputs; ++p) {
+      float* out = outputs[p] + done;
+      for (int32_t j = 0; j < chunk; ++j) out[j] = out[j] + FScratch[p][j];
+    }
+    done += chunk;
+  }
+}
+
+template <ChannelLayout L>
+void Engine<L>::ProcessBlock(const float* const* inputs, float* const* outputs, int32_t frames) noexcept {
+  BeginBlock();
+  RunFrames(inputs, outputs, frames);
+}
+
+template <ChannelLayout L>
+void Engine<L>::BeginBlock() noexcept {
+  // Every flagged parameter starts a full-length ramp from where it is now.
+  // The flag is cleared before the value is read: a change that arrives in
+  // between is picked up again by the next block.
+  for (int i = 0; i < kNumParams; ++i) {
+    if (!FExchange.TakeChange(i)) continue;
+    FTarget[i] = MapInternal(i, FExchange.Load(i));
+    if (i == parThreshold || i == parRatio) FCurveDirty = true;
+    FRampCount[i] = FRampLength;
+    FRampsActive = FRampLength;
+    // With no ramp length (a rate below 5 Hz) the count is 0 and the step is never read.
+    if (FRampLength > 0) FStep[i] = f32((double(FTarget[i]) - FCurrent[i]) / FRampLength);
+  }
+  // After a rate change every parameter lands on its target on the next frame.
+  if (FResetAll) {
+    FResetAll = false;
+    FRampsActive = 1;
+    for (auto& count : FRampCount) count = 1;
+  }
+  // The curve table follows Threshold and Ratio once nothing ramps any more.
+  if (FCurveDirty && FRampsActive == 0) {
+    FCurveDirty = false;
+    BuildGainTable();
+  }
+}
+
+template <ChannelLayout L>
+void Engine<L>::RunFrames(const float* const* inputs, float* const* outputs, int32_t frames) noexcept {
+  for (int32_t j = 0; j < frames; ++j) {
+    StepRamps();
+    // One noise value per frame, the same on every input, keeps the detector
+    // and the filters away from exact zeros and denormals.
+    const float z = DrawNoise();
+    float x[kChannels];
+    float sc[kChannels];
+    for (int c = 0; c < kChannels; ++c) x[c] = f32(double(Admit(inputs[c][j])) + z);
+    if constexpr (kSideChain) {
+      for (int c = 0; c < kChannels; ++c) sc[c] = f32(double(Admit(inputs[kChannels + c][j])) + z);
+      ProcessSample(x, sc);
+    } else {
+      // Without a side-chain input the detector listens to the main signal
+      // as the input stage has left it.
+      ProcessSample(x, x);
+    }
+    for (int c = 0; c < kChannels; ++c) outputs[c][j] = x[c];
+  }
+}
+
+// Advances every running ramp by one frame. A ramp of N frames takes N - 1
+// equal steps and lands exactly on its target on the N-th.
+template <ChannelLayout L>
+void Engine<L>::StepRamps() noexcept {
+  if (FRampsActive == 0) return;
+  for (int i = 0; i < kNumParams; ++i) {
+    const uint32_t k = FRampCount[i];
+    if (k == 0) continue;
+    FCurrent[i] = k == 1 ? FTarget[i] : f32(double(FCurrent[i]) + FStep[i]);
+    FRampCount[i] = k - 1;
+    switch (i) {
+      case parAttack: SetAttack(FCurrent[i]); break;
+      case parRelease: SetRelease(FCurrent[i]); break;
+      case parSCLowCut: DesignHighPass(FCurrent[i], 0.707, FLowCut); break;
+      case parSCHiCut: DesignLowPass(FCurrent[i], 0.707, FHiCut); break;
+      default: break;
+    }
+  }
+  --FRampsActive;
+}
+
+}  // namespace qvx

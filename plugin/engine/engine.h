@@ -1,0 +1,161 @@
+// The dynamics engine: a peak-detecting, soft-knee compressor with ramped
+// parameters, for the three channel layouts of the plug-ins.
+//
+// Rounding is part of the behaviour. Every value that the engine keeps is a
+// 32-bit float except the biquad coefficients and states (64-bit); arithmetic
+// between two stores runs in double. The store points are written as f32(...)
+// so that they can be read off the code.
+//
+// Threads: the audio thread runs process/processReplacing. Parameter values
+// arrive through ParamExchange from any thread, and Meters() may be read from
+// any thread; both are atomics. setSampleRate, suspend and resume come while
+// no processing call runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "plugin/layout.h"
+#include "plugin/params.h"
+
+namespace qvx {
+
+// A value stored as a 32-bit float.
+inline float f32(double value) noexcept { return static_cast<float>(value); }
+
+// One second-order section, direct form II, all in double.
+struct BiquadCoefs {
+  double b0, b1, b2, a1, a2;
+};
+struct BiquadState {
+  double w1, w2;
+};
+
+inline double RunBiquad(const BiquadCoefs& c, BiquadState& s, double x) noexcept {
+  const double w0 = x - c.a1 * s.w1 - c.a2 * s.w2;
+  const double y = c.b0 * w0 + c.b1 * s.w1 + c.b2 * s.w2;
+  s.w2 = s.w1;
+  s.w1 = w0;
+  return y;
+}
+
+// Linear levels for the editor's meters. Mono: inR = inL and outR = outL.
+struct MeterLevels {
+  float inL, inR, outL, outR, gain;
+};
+
+inline constexpr int kGainTableSize = 1002;  // the curve at levels 0, 0.001, ..., 1.001
+inline constexpr int kScratchFrames = 256;   // chunk length of the accumulating process
+
+template <ChannelLayout L>
+class Engine {
+ public:
+  static constexpr LayoutTraits kTraits = TraitsOf(L);
+  static constexpr int kChannels = kTraits.stereo ? 2 : 1;
+  static constexpr int kInputs = kTraits.numInputs;
+  static constexpr int kOutputs = kTraits.numOutputs;
+  static constexpr bool kSideChain = kTraits.hasSideChain;
+
+  // All state starts at zero, except that the values that depend on the
+  // sample rate are ready for 44100 Hz, so that a host that processes before
+  // its first resume still gets sound.
+  explicit Engine(ParamExchange& params) noexcept;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The dither noise generator, one per process and shared by all instances.
+  static void SeedNoise(uint32_t seed) noexcept;
+  static float DrawNoise() noexcept;  // one noise sample z in [-3e-10, 3e-10)
+
+  // Host operations.
+  void setSampleRate(float rate) noexcept;  // ignores a rate that is not finite or not positive
+  void suspend() noexcept;
+  void resume() noexcept;
+  void processReplacing(float* const* inputs, float* const* outputs, int32_t frames) noexcept;
+  void process(float* const* inputs, float* const* outputs, int32_t frames) noexcept;  // adds into outputs
+  MeterLevels Meters() const noexcept;
+
+  // Block driver and ramps.
+  void ProcessBlock(const float* const* inputs, float* const* outputs, int32_t frames) noexcept;
+  void BeginBlock() noexcept;  // change pickup, reset-all, table rebuild
+  void RunFrames(const float* const* inputs, float* const* outputs, int32_t frames) noexcept;
+  void StepRamps() noexcept;
+
+  // Per-sample path: x holds the main samples, updated in place; sc the
+  // side-chain samples (in the stereo layout without side chain, x itself).
+  void ProcessSample(float* x, const float* sc) noexcept;
+  void Bypass() noexcept;
+  void TrackPeak(std::atomic<float>& meter, float x) const noexcept;
+
+  // Gain computer.
+  static float GainCurve(float x, float T, float R) noexcept;
+  void BuildGainTable() noexcept;
+  void ComputeGain(float D, float& Gc, float& Ga) noexcept;
+
+  // Coefficients and filters.
+  float OnePoleCoef(double t) const noexcept;
+  void DesignHighPass(float f, double Q, BiquadCoefs& set) const noexcept;
+  void DesignLowPass(float f, double Q, BiquadCoefs& set) const noexcept;
+  float LimitFrequency(float f) const noexcept;
+  void SetAttack(float t) noexcept;
+  void SetRelease(float t) noexcept;
+  void ComputeRateValues() noexcept;  // ramp length, fixed coefficients, input high-pass
+
+  ParamExchange& FExchange;  // FParams and FChanged
+
+  // Ramps (engine units).
+  float FTarget[kNumParams] = {};
+  float FCurrent[kNumParams] = {};
+  float FStep[kNumParams] = {};
+  float FGainTable[kGainTableSize] = {};
+  // Ramp counters are 32-bit: 0.1 s at 768 kHz is 76800 samples.
+  uint32_t FRampCount[kNumParams] = {};
+  uint32_t FRampsActive = 0;
+  uint32_t FRampLength = 0;
+
+  // Fixed one-pole coefficients (set with the sample rate).
+  float FCoefFast = 0;
+  float FCoefPeakDecay = 0;
+  float FCoefSmooth = 0;
+  float FCoefOpto = 0;
+  float FCoefMeter = 0;
+  // Envelopes of the gain computer (gains, 1 = no reduction).
+  float FSmoothEnv1 = 0, FSmoothEnv2 = 0;
+  float FReleaseEnv = 0;
+  float FOptoEnv = 0;
+  float FAttackEnv = 0;
+  float FPdePeak = 0;
+  float FCoefReleaseNow = 0;
+  float FGainLP1 = 0, FGainLP2 = 0, FGainLP3 = 0;
+  // Coefficients that follow the Attack and Release parameters.
+  float FCoefGainLP = 0;
+  float FCoefRelease = 0;
+  float FCoefAttack = 0;
+  // Meters, written once per sample, read by the editor from its own thread.
+  std::atomic<float> FOutLevel[kChannels] = {};
+  std::atomic<float> FInLevel[kChannels] = {};
+  std::atomic<float> FGainMeter{0.0f};
+  // Filters: per-channel states and their coefficient sets.
+  BiquadState FInputHPState[kChannels] = {};
+  BiquadCoefs FInputHP = {};
+  BiquadState FLowCutState[kChannels] = {};
+  BiquadState FHiCutState[kChannels] = {};
+  BiquadCoefs FLowCut = {};
+  BiquadCoefs FHiCut = {};
+
+  bool FResetAll = false;
+  bool FRateChanged = false;
+  bool FCurveDirty = false;
+  double FSampleRate = 0;
+
+  // Scratch output of the accumulating process, one row per output pin.
+  float FScratch[kOutputs][kScratchFrames] = {};
+
+  static_assert(std::atomic<float>::is_always_lock_free);
+};
+
+extern template class Engine<ChannelLayout::Stereo>;
+extern template class Engine<ChannelLayout::StereoSideChain>;
+extern template class Engine<ChannelLayout::MonoSideChain>;
+
+}  // namespace qvx

@@ -1,0 +1,106 @@
+// Per-sample compressor path: input stage, detector, gain, mix, output, listen
+// and meters. Included by engine.cpp only.
+
+#include <cmath>
+
+namespace qvx {
+
+// Peak meter: instant rise, 200 ms fall, on |x| plus a tiny floor.
+template <ChannelLayout L>
+void Engine<L>::TrackPeak(std::atomic<float>& meter, float x) const noexcept {
+  const double v = std::fabs(double(x)) + 1e-20;
+  const double m = meter.load(std::memory_order_relaxed);
+  meter.store(v >= m ? f32(v) : f32(m + (v - m) * FCoefMeter), std::memory_order_relaxed);
+}
+
+// Power off: the samples pass untouched, the level meters fall towards the
+// floor and the gain meter returns to 1. No filter or envelope state moves.
+template <ChannelLayout L>
+void Engine<L>::Bypass() noexcept {
+  const double coef = FCoefMeter;
+  for (auto& meter : FInLevel) {
+    const double m = meter.load(std::memory_order_relaxed);
+    meter.store(f32(m + (1e-20 - m) * coef), std::memory_order_relaxed);
+  }
+  for (auto& meter : FOutLevel) {
+    const double m = meter.load(std::memory_order_relaxed);
+    meter.store(f32(m + (1e-20 - m) * coef), std::memory_order_relaxed);
+  }
+  const double g = FGainMeter.load(std::memory_order_relaxed);
+  FGainMeter.store(f32(g + (1.0 - g) * coef), std::memory_order_relaxed);
+}
+
+template <ChannelLayout L>
+void Engine<L>::ProcessSample(float* x, const float* sc) noexcept {
+  const float* p = FCurrent;
+  // Power switches without a cross-fade: the path runs until the ramped
+  // value is exactly 0.
+  if (p[parPower] == 0.0f) {
+    Bypass();
+    return;
+  }
+
+  // Input gain and balance (the mono layout has no balance).
+  const double G = p[parInputGain];
+  if constexpr (kChannels == 2) {
+    const double B = p[parBalance];
+    x[0] = f32(x[0] * G * (1.0 - B) * 2.0);
+    x[1] = f32(x[1] * G * B * 2.0);
+  } else {
+    x[0] = f32(x[0] * G);
+  }
+
+  // 20 Hz input high-pass, cross-faded by its switch; frozen while fully off.
+  const double f = p[parInputFilter];
+  if (f > 0) {
+    for (int c = 0; c < kChannels; ++c) {
+      const double y = RunBiquad(FInputHP, FInputHPState[c], x[c]);
+      x[c] = f32(y * f + (1.0 - f) * x[c]);
+    }
+  }
+
+  for (int c = 0; c < kChannels; ++c) TrackPeak(FInLevel[c], x[c]);
+
+  // Detector signal: main and side chain mixed, then low-cut and hi-cut.
+  const double S = p[parSideChain];
+  float y[kChannels];
+  for (int c = 0; c < kChannels; ++c) {
+    const float d = f32(sc[c] * S + (1.0 - S) * x[c]);
+    const float lowCut = f32(RunBiquad(FLowCut, FLowCutState[c], d));
+    y[c] = f32(RunBiquad(FHiCut, FHiCutState[c], lowCut));
+  }
+
+  // Instantaneous peak level, linked across the channels.
+  double level = std::fabs(double(y[0])) + 1e-20;
+  for (int c = 1; c < kChannels; ++c) {
+    const double other = std::fabs(double(y[c])) + 1e-20;
+    if (other > level) level = other;
+  }
+  const float D = f32(level);
+
+  float Gc, Ga;
+  ComputeGain(D, Gc, Ga);
+
+  // Gain meter: reduction shows at once, recovery with 200 ms.
+  const float meter = FGainMeter.load(std::memory_order_relaxed);
+  FGainMeter.store(Gc > meter ? f32(meter + (double(Gc) - meter) * FCoefMeter) : Gc, std::memory_order_relaxed);
+
+  // Auto gain, mix, output gain and phase.
+  const double A = p[parAutoGain];
+  const double W = p[parMix];
+  const double O = p[parOutputGain];
+  const double Ph = p[parPhaseInv];
+  const float M = f32(Gc * ((Ga - 1.0) * A + 1.0));
+  for (int c = 0; c < kChannels; ++c) {
+    x[c] = f32((1.0 - W) * x[c] + double(x[c]) * M * W);
+    x[c] = f32(x[c] * O * Ph);
+  }
+
+  // Listen: the filtered detector signal replaces the output.
+  const double Ls = p[parSCListen];
+  for (int c = 0; c < kChannels; ++c) x[c] = f32(y[c] * Ls + (1.0 - Ls) * x[c]);
+
+  for (int c = 0; c < kChannels; ++c) TrackPeak(FOutLevel[c], x[c]);
+}
+
+}  // namespace qvx
