@@ -107,8 +107,8 @@ PluginInstance::~PluginInstance() {
   if (effect_) effect_->dispatcher(effect_, vst2::effClose, 0, 0, nullptr, 0);
 }
 
-vst2::VstIntPtr PluginInstance::Dispatch(vst2::VstInt32 opcode, vst2::VstInt32 index, vst2::VstIntPtr value,
-                                         void* ptr, float opt) const {
+vst2::VstIntPtr PluginInstance::Dispatch(vst2::VstInt32 opcode, vst2::VstInt32 index, vst2::VstIntPtr value, void* ptr,
+                                         float opt) const {
   return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 

@@ -10,6 +10,15 @@ packages=(
   ardour  # its VST scanner is the independent host the tests check us with
 )
 
+# Further lists, one package a line, per subsystem.
+root=$(cd "$(dirname "$0")/.." && pwd)
+for list in "$root"/scripts/packages/*.txt; do
+  [ -f "$list" ] || continue
+  while read -r p _; do
+    case "$p" in ''|'#'*) ;; *) packages+=("$p") ;; esac
+  done <"$list"
+done
+
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 

@@ -37,9 +37,9 @@ constexpr VstInt32 kEffectMagic = FourCC('V', 's', 't', 'P');
 struct AEffect;
 
 using audioMasterCallback = VstIntPtr(VST_CALL*)(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                                  void* ptr, float opt);
-using AEffectDispatcherProc = VstIntPtr(VST_CALL*)(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                    VstIntPtr value, void* ptr, float opt);
+                                                 void* ptr, float opt);
+using AEffectDispatcherProc = VstIntPtr(VST_CALL*)(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                                   void* ptr, float opt);
 using AEffectProcessProc = void(VST_CALL*)(AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames);
 using AEffectProcessDoubleProc = void(VST_CALL*)(AEffect* effect, double** inputs, double** outputs,
                                                  VstInt32 sampleFrames);
@@ -76,17 +76,17 @@ struct AEffect {
 
 #if INTPTR_MAX == INT64_MAX
 static_assert(offsetof(AEffect, dispatcher) == 8 && offsetof(AEffect, numPrograms) == 40 &&
-              offsetof(AEffect, flags) == 56 && offsetof(AEffect, resvd1) == 64 &&
-              offsetof(AEffect, initialDelay) == 80 && offsetof(AEffect, ioRatio) == 92 &&
-              offsetof(AEffect, object) == 96 && offsetof(AEffect, uniqueID) == 112 &&
-              offsetof(AEffect, processReplacing) == 120 && sizeof(AEffect) == 192,
+                  offsetof(AEffect, flags) == 56 && offsetof(AEffect, resvd1) == 64 &&
+                  offsetof(AEffect, initialDelay) == 80 && offsetof(AEffect, ioRatio) == 92 &&
+                  offsetof(AEffect, object) == 96 && offsetof(AEffect, uniqueID) == 112 &&
+                  offsetof(AEffect, processReplacing) == 120 && sizeof(AEffect) == 192,
               "AEffect layout (64-bit)");
 #else
 static_assert(offsetof(AEffect, dispatcher) == 4 && offsetof(AEffect, numPrograms) == 20 &&
-              offsetof(AEffect, flags) == 36 && offsetof(AEffect, resvd1) == 40 &&
-              offsetof(AEffect, initialDelay) == 48 && offsetof(AEffect, ioRatio) == 60 &&
-              offsetof(AEffect, object) == 64 && offsetof(AEffect, uniqueID) == 72 &&
-              offsetof(AEffect, processReplacing) == 80 && sizeof(AEffect) == 144,
+                  offsetof(AEffect, flags) == 36 && offsetof(AEffect, resvd1) == 40 &&
+                  offsetof(AEffect, initialDelay) == 48 && offsetof(AEffect, ioRatio) == 60 &&
+                  offsetof(AEffect, object) == 64 && offsetof(AEffect, uniqueID) == 72 &&
+                  offsetof(AEffect, processReplacing) == 80 && sizeof(AEffect) == 144,
               "AEffect layout (32-bit)");
 #endif
 
@@ -149,7 +149,7 @@ enum : VstInt32 {
 };
 
 // Text capacities the interface promises, terminator included.
-constexpr int kVstMaxProgNameLen = 24;     // characters; the host's buffer holds 24 + terminator
+constexpr int kVstMaxProgNameLen = 24;  // characters; the host's buffer holds 24 + terminator
 constexpr int kVstMaxEffectNameLen = 32;
 constexpr int kVstMaxVendorStrLen = 64;
 constexpr int kVstMaxProductStrLen = 64;

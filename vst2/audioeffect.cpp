@@ -7,8 +7,7 @@ namespace vst2 {
 namespace {
 
 // The record's entries. Nothing crosses the host boundary as an exception.
-VstIntPtr VST_CALL DispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                 float opt) {
+VstIntPtr VST_CALL DispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   AudioEffect* effect = AudioEffect::FromRecord(e);
   if (!effect) return 0;
   try {
@@ -149,10 +148,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
   switch (opcode) {
     case effGetProgramNameIndexed:
       return text && getProgramNameIndexed(static_cast<VstInt32>(value), index, text) ? 1 : 0;
-    case effGetInputProperties:
-      return ptr && getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
-    case effGetOutputProperties:
-      return ptr && getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+    case effGetInputProperties: return ptr && getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+    case effGetOutputProperties: return ptr && getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
     case effGetPlugCategory: return getPlugCategory();
     case effGetEffectName: return text && getEffectName(text) ? 1 : 0;
     case effGetVendorString: return text && getVendorString(text) ? 1 : 0;

@@ -1,7 +1,10 @@
 // Parameter names, texts, clamping and indexes as a host reaches them.
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <locale>
 
 #include "plugin_fixture.h"
 
@@ -9,10 +12,10 @@ namespace {
 
 using namespace qvxtest;
 
-const char* const kNames[20] = {"Power",       "Input Gain",   "Balance",     "Input Filter", "Threshold",
-                                "Ratio",       "Attack",       "Release",     "PDE",          "Smooth",
-                                "Opto",        "Side Chain",   "S.C. Listen", "S.C. Low-cut", "S.C. Hi-Cut",
-                                "Auto Gain",   "Output Gain",  "Mix",         "Phase Inv.",   "Reserved"};
+const char* const kNames[20] = {"Power",     "Input Gain",  "Balance",     "Input Filter", "Threshold",
+                                "Ratio",     "Attack",      "Release",     "PDE",          "Smooth",
+                                "Opto",      "Side Chain",  "S.C. Listen", "S.C. Low-cut", "S.C. Hi-Cut",
+                                "Auto Gain", "Output Gain", "Mix",         "Phase Inv.",   "Reserved"};
 
 class ParamTest : public ::testing::TestWithParam<Build> {
  protected:
@@ -38,7 +41,7 @@ TEST_P(ParamTest, DisplayFollowsTheValue) {
     float value;
     const char* text;
   };
-  const Case cases[] = {{4, 0, "-40.0 dB"}, {5, 0.75f, "4"}, {17, 0.3f, "70:30 %"}, {2, 0.25f, "L50 %"},
+  const Case cases[] = {{4, 0, "-40.0 dB"}, {5, 0.75f, "4"},    {17, 0.3f, "70:30 %"}, {2, 0.25f, "L50 %"},
                         {18, 0.5f, "On"},   {7, 1, "10000 ms"}, {16, 0, "-40.0dB"}};
   for (const Case& c : cases) {
     plugin_->SetParameter(c.index, c.value);
@@ -53,10 +56,25 @@ TEST_P(ParamTest, DisplayFollowsTheValue) {
   }
 }
 
+// A host running under a decimal-comma locale reads the same texts.
+TEST_P(ParamTest, DisplayIgnoresTheHostLocale) {
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+    if (std::getenv("CI")) FAIL() << "the de_DE.UTF-8 locale is not installed";
+    GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+  }
+  std::locale::global(std::locale("de_DE.UTF-8"));
+  const std::pair<int, const char*> cases[] = {{1, "0.00 dB"}, {6, "0.63 ms"}, {13, "20.0 Hz"}, {5, "1"}};
+  for (auto [index, text] : cases) EXPECT_EQ(plugin_->ParamDisplay(index), text) << kNames[index];
+  plugin_->SetParameter(5, 0.25f);
+  EXPECT_EQ(plugin_->ParamDisplay(5), "1.33");
+  std::locale::global(std::locale::classic());
+  std::setlocale(LC_ALL, "C");
+}
+
 TEST_P(ParamTest, ValuesAreClamped) {
   const float inf = std::numeric_limits<float>::infinity();
-  const std::pair<float, float> cases[] = {{1.5f, 1},     {-0.2f, 0}, {std::nanf(""), 0}, {inf, 1},  {-inf, 0},
-                                           {0.25f, 0.25f}, {1, 1},    {0, 0},             {-0.0f, 0}};
+  const std::pair<float, float> cases[] = {
+      {1.5f, 1}, {-0.2f, 0}, {std::nanf(""), 0}, {inf, 1}, {-inf, 0}, {0.25f, 0.25f}, {1, 1}, {0, 0}, {-0.0f, 0}};
   for (auto [value, stored] : cases) {
     plugin_->SetParameter(4, 0.5f);
     plugin_->SetParameter(4, value);

@@ -8,9 +8,9 @@ namespace {
 using namespace qvxtest;
 
 const char* const kFactoryNames[17] = {
-    "Full Reset",       "Upward Compression", "Opto Leveler", "Vocal",        "Vocal Warmer",    "Acoustic Guitar",
-    "Electric Guitar",  "Bass Guitar",        "Bass Guitar Warmer",            "Drums Submix",    "Kick Drum",
-    "Snare Drum",       "Mix Down",           "Mix It Hot",   "Stop Right There", "Save The Drums", "Opto Limiting"};
+    "Full Reset",      "Upward Compression", "Opto Leveler",       "Vocal",          "Vocal Warmer", "Acoustic Guitar",
+    "Electric Guitar", "Bass Guitar",        "Bass Guitar Warmer", "Drums Submix",   "Kick Drum",    "Snare Drum",
+    "Mix Down",        "Mix It Hot",         "Stop Right There",   "Save The Drums", "Opto Limiting"};
 
 const float kFullReset[20] = {1, 0.5f, 0.5f, 1, 1, 0, 0.2f, 0.5f, 1, 1, 0, 0, 0, 0, 1, 1, 0.5f, 1, 0, 0};
 
@@ -45,7 +45,7 @@ TEST_P(ProgramTest, SelectingAProgramAppliesItsValues) {
     std::vector<std::pair<int, float>> values;
   };
   const Case cases[] = {
-      {1, {{4, 0}, {5, 1}, {15, 0}, {16, 0.65f}, {17, 0.75f}, {7, 0.61f}}},  // Upward Compression
+      {1, {{4, 0}, {5, 1}, {15, 0}, {16, 0.65f}, {17, 0.75f}, {7, 0.61f}}},   // Upward Compression
       {2, {{4, 0.7f}, {5, 0.76f}, {6, 0.75f}, {7, 0.79f}, {9, 0}, {10, 1}}},  // Opto Leveler
       {4, {{3, 0}, {4, 0}, {5, 1}, {8, 0}, {17, 0.1f}}},                      // Vocal Warmer
       {17, {{4, 0.7f}, {5, 1}, {6, 0.75f}, {10, 1}}},                         // Your Sound Here (first)

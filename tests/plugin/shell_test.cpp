@@ -1,6 +1,10 @@
 // What a host sees when it loads each library: the record, identity, pins.
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
 #include "plugin_fixture.h"
 
 namespace {
@@ -114,11 +118,10 @@ TEST_P(ShellTest, AnOldHostGetsNothing) {
 
 TEST_P(ShellTest, NullBuffersAreNeverWritten) {
   auto plugin = Instantiate(GetParam().name);
-  for (vst2::VstInt32 opcode :
-       {vst2::effGetParamName, vst2::effGetParamLabel, vst2::effGetParamDisplay, vst2::effGetProgramName,
-        vst2::effSetProgramName, vst2::effGetEffectName, vst2::effGetVendorString, vst2::effGetProductString,
-        vst2::effGetProgramNameIndexed, vst2::effGetInputProperties, vst2::effGetOutputProperties,
-        vst2::effEditGetRect})
+  for (vst2::VstInt32 opcode : {vst2::effGetParamName, vst2::effGetParamLabel, vst2::effGetParamDisplay,
+                                vst2::effGetProgramName, vst2::effSetProgramName, vst2::effGetEffectName,
+                                vst2::effGetVendorString, vst2::effGetProductString, vst2::effGetProgramNameIndexed,
+                                vst2::effGetInputProperties, vst2::effGetOutputProperties, vst2::effEditGetRect})
     EXPECT_EQ(plugin->Dispatch(opcode, 0, 0, nullptr), 0) << opcode;
   EXPECT_EQ(plugin->ProgramName(), "Full Reset");
 }
@@ -137,6 +140,26 @@ TEST_P(ShellTest, InstancesAreIndependent) {
   EXPECT_EQ(bName, "Vocal");
   EXPECT_EQ(a->ProgramName(), "Mine");
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Construction leaves the calling thread with every floating-point exception
+// masked and rounding to nearest, whatever the host had set.
+TEST_P(ShellTest, ConstructionMasksFloatingPointExceptions) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr((saved & ~0x1F80u & ~0x6000u) | 0x2000u);  // all exceptions unmasked, rounding down
+  std::unique_ptr<PluginInstance> plugin;
+  try {
+    plugin = Instantiate(GetParam().name);
+  } catch (...) {
+  }
+  const unsigned after = _mm_getcsr();
+  _mm_setcsr(saved);
+  ASSERT_TRUE(plugin);
+  EXPECT_EQ(after & 0x1F80u, 0x1F80u);
+  EXPECT_EQ(after & 0x6000u, 0u);
+  EXPECT_EQ(after & 0x8040u, 0u) << "denormals are neither flushed nor treated as zero";
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Builds, ShellTest, ::testing::ValuesIn(Builds()), BuildName);
 

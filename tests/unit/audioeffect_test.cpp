@@ -1,11 +1,11 @@
 // The base classes: how opcodes reach the virtual operations, and what the
 // record and the host callback see.
+#include "vst2/audioeffect.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "vst2/audioeffect.h"
 
 namespace {
 
@@ -138,9 +138,9 @@ TEST_F(BaseClassTest, VuIsScaledAndRounded) {
 }
 
 TEST_F(BaseClassTest, TextOpcodesIgnoreANullBuffer) {
-  for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay, effGetProgramName,
-                          effSetProgramName, effGetEffectName, effGetVendorString, effGetProductString,
-                          effGetProgramNameIndexed, effGetInputProperties, effGetOutputProperties, effEditGetRect})
+  for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay, effGetProgramName, effSetProgramName,
+                          effGetEffectName, effGetVendorString, effGetProductString, effGetProgramNameIndexed,
+                          effGetInputProperties, effGetOutputProperties, effEditGetRect})
     EXPECT_EQ(Dispatch(opcode, 0, 0, nullptr), 0) << opcode;
   char text[16] = "x";
   Dispatch(effGetParamName, 0, 0, text);

@@ -1,4 +1,6 @@
 // Display texts of parameter values, byte for byte.
+#include "plugin/paramtext.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "plugin/config.h"
-#include "plugin/paramtext.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ const DisplayCase kDisplayCases[] = {
     {parBalance, 0, "L100 %"},
     {parBalance, 0.25f, "L50 %"},
     {parBalance, 1, "R100 %"},
-    {parBalance, 0.498f, "0 %"},  // -0.4 rounds to 0
+    {parBalance, 0.498f, "0 %"},   // -0.4 rounds to 0
     {parBalance, 0.4975f, "0 %"},  // just above -0.5
     {parBalance, 0.51f, "R2 %"},
     {parThreshold, 1, "0.00 dB"},
@@ -97,7 +98,7 @@ TEST(ParameterDisplay, IndependentOfTheProcessLocale) {
 }
 
 TEST(ParameterDisplay, RoundHalfEven) {
-  const std::pair<double, double> cases[] = {{0.5, 0},  {1.5, 2},   {2.5, 2},   {-0.5, 0},
+  const std::pair<double, double> cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},  {-0.5, 0},
                                              {-1.5, -2}, {-2.5, -2}, {0.49, 0}, {99.5, 100}};
   for (auto [x, expected] : cases) EXPECT_EQ(RoundHalfEven(x), expected) << x;
 }
@@ -108,10 +109,12 @@ TEST(ParameterMapping, InternalValues) {
     float v, expected, tolerance;
   };
   const Case cases[] = {
-      {parInputGain, 0.5f, 1.0f, 0},        {parThreshold, 1, 1.0f, 0},   {parThreshold, 0, 0.01f, 0},
-      {parAttack, 0.2f, 0.000631f, 1e-6f},  {parRelease, 0.5f, 0.2236f, 1e-4f},
-      {parOutputGain, 0.5f, 1.0f, 0},       {parRatio, 0.3f, 0.7f, 1e-7f}, {parPhaseInv, 0.49f, 1, 0},
-      {parPhaseInv, 0.5f, -1, 0},           {parMix, 1, 1, 0},             {parSCHiCut, 1, 20000, 0},
+      {parInputGain, 0.5f, 1.0f, 0},      {parThreshold, 1, 1.0f, 0},
+      {parThreshold, 0, 0.01f, 0},        {parAttack, 0.2f, 0.000631f, 1e-6f},
+      {parRelease, 0.5f, 0.2236f, 1e-4f}, {parOutputGain, 0.5f, 1.0f, 0},
+      {parRatio, 0.3f, 0.7f, 1e-7f},      {parPhaseInv, 0.49f, 1, 0},
+      {parPhaseInv, 0.5f, -1, 0},         {parMix, 1, 1, 0},
+      {parSCHiCut, 1, 20000, 0},
   };
   for (const Case& c : cases) EXPECT_NEAR(MapInternal(c.index, c.v), c.expected, c.tolerance) << ParamNames[c.index];
   // A value that does not compare takes the minimum of a switch.
