@@ -27,6 +27,11 @@ void Engine<L>::SeedNoise(uint32_t seed) noexcept {
 }
 
 template <ChannelLayout L>
+uint32_t Engine<L>::NoiseState() noexcept {
+  return gNoiseState.load(std::memory_order_relaxed);
+}
+
+template <ChannelLayout L>
 float Engine<L>::DrawNoise() noexcept {
   const uint32_t state = gNoiseState.load(std::memory_order_relaxed) * 1664525u + 1013904223u;
   gNoiseState.store(state, std::memory_order_relaxed);

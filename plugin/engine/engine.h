@@ -65,7 +65,8 @@ class Engine {
 
   // The dither noise generator, one per process and shared by all instances.
   static void SeedNoise(uint32_t seed) noexcept;
-  static float DrawNoise() noexcept;  // one noise sample z in [-3e-10, 3e-10)
+  static float DrawNoise() noexcept;      // one noise sample z in [-3e-10, 3e-10)
+  static uint32_t NoiseState() noexcept;  // lets tests give each instance a sequence of its own
 
   // Host operations.
   void setSampleRate(float rate) noexcept;  // ignores a rate that is not finite or not positive

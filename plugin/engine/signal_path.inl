@@ -5,6 +5,18 @@
 
 namespace qvx {
 
+// What the editor shows; safe to read from any thread.
+template <ChannelLayout L>
+MeterLevels Engine<L>::Meters() const noexcept {
+  MeterLevels m;
+  m.inL = FInLevel[0].load(std::memory_order_relaxed);
+  m.inR = FInLevel[kChannels - 1].load(std::memory_order_relaxed);
+  m.outL = FOutLevel[0].load(std::memory_order_relaxed);
+  m.outR = FOutLevel[kChannels - 1].load(std::memory_order_relaxed);
+  m.gain = FGainMeter.load(std::memory_order_relaxed);
+  return m;
+}
+
 // Peak meter: instant rise, 200 ms fall, on |x| plus a tiny floor.
 template <ChannelLayout L>
 void Engine<L>::TrackPeak(std::atomic<float>& meter, float x) const noexcept {
