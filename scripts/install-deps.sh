@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  locales
+  locales python3
   ardour  # its VST scanner is the independent host the tests check us with
 )
 

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A real host renders through QVX1_SC: a headless Ardour session plays a sine
+# through the plug-in twice, with Output Gain set from the session to 0 dB
+# and to -20 dB, and exports both. The second must be 20 dB below the first.
+set -uo pipefail
+plugin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+scanner=/usr/lib/ardour7/ardour-vst-scanner
+if [ ! -x "$scanner" ] || ! command -v ardour7-lua >/dev/null; then
+  if [ "${CI:-}" = true ]; then echo "Ardour is missing" >&2; exit 1; fi
+  echo "Ardour is not installed; skipping"; exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache LXVST_PATH=$work/vst
+mkdir -p "$LXVST_PATH"
+cp -p "$plugin" "$LXVST_PATH/QVX1_SC.so"
+# A session lists only plug-ins whose scan is newer than the library.
+sleep 1
+LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -f "$LXVST_PATH/QVX1_SC.so" >/dev/null 2>&1
+
+render() {  # gain, export folder; Ardour sometimes fails tearing a session down: judge the audio, retry
+  for attempt in 1 2 3; do
+    rm -rf "$work/session" "$2"
+    mkdir -p "$2"
+    QVX_SESSION_DIR=$work/session QVX_EXPORT_DIR=$2 QVX_OUTPUT_GAIN=$1 \
+      timeout 180 ardour7-lua "$here/../ardour/render.lua" >"$work/log" 2>&1
+    if grep -q QVX-EXPORTED "$work/log" && [ -s "$2/qvx.wav" ]; then return 0; fi
+    echo "attempt $attempt failed:" >&2
+    grep -v -E '^(MIDI|MTC|\[ERROR\]: Ignored)' "$work/log" | tail -5 >&2
+  done
+  return 1
+}
+render 0.5 "$work/unity" || exit 1
+render 0.25 "$work/minus20" || exit 1
+python3 - "$work/unity/qvx.wav" "$work/minus20/qvx.wav" <<'PY'
+import array, math, sys, wave
+def rms(path):
+    w = wave.open(path)
+    assert w.getsampwidth() == 2 and w.getnchannels() == 2, "unexpected export format"
+    d = array.array("h", w.readframes(w.getnframes()))
+    left = d[0::2][len(d) // 4:]  # the second second
+    return math.sqrt(sum(float(x) * x for x in left) / len(left)) / 32768
+unity, minus20 = rms(sys.argv[1]), rms(sys.argv[2])
+print(f"rms at 0 dB: {unity:.5f}, at -20 dB: {minus20:.5f}, ratio {minus20 / unity:.4f}")
+if unity < 0.01:
+    sys.exit("the session rendered silence")
+if abs(minus20 / unity - 0.1) > 0.002:
+    sys.exit("Output Gain set from the session did not take effect")
+PY
