@@ -1,11 +1,30 @@
-// Engine throughput for the stereo side-chain layout, in blocks of 512
-// frames: steady state, one parameter automated every block (Release, whose
-// coefficient is then recomputed on every frame), and Threshold ramping
-// (the curve evaluated directly on every frame).
+// Engine throughput in blocks of 256 frames at 44.1 kHz, on a stereo signal
+// of about -12 dBFS RMS (a bass line, a chord and noise hits), for the three
+// layouts:
+// - Steady: no parameter moves, the curve is read from its table.
+// - Ramping: Attack, Release, both side-chain cuts and Threshold set anew in
+//   every block, so that every frame recomputes the exponentials, both biquad
+//   designs and the curve.
+// - ReleaseAutomated, ThresholdRamping: one parameter set anew in every block.
+// Programs: "Full Reset" (Input Filter, PDE, Smooth and Auto Gain on), and
+// the same with every switch off; "Mix Down" for the single-parameter loads.
+//
+// Timing: the usual Google Benchmark run (ns_per_frame, x_realtime).
+// Instructions: `qvx_engine_bench --instructions CASE [FRAMES]` runs one case
+// for exactly FRAMES frames (after a warm-up) inside MeasuredBlocks, for
+//   valgrind --tool=callgrind --toggle-collect='*MeasuredBlocks*' ...
+// bench/count_instructions.sh does that for every case and divides by the
+// frames.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include "plugin/config.h"
@@ -14,43 +33,116 @@
 namespace {
 
 using qvx::ChannelLayout;
-using Engine = qvx::Engine<ChannelLayout::StereoSideChain>;
 
-constexpr int kBlock = 512;
+constexpr int kBlock = 256;
 constexpr double kRate = 44100.0;
+constexpr int kSignalFrames = 2 * 44100;  // looped
 
-enum class Load { Steady, Automated, ThresholdRamp };
+enum class Program { FullReset, AllOff, MixDown };
+enum class Load { Steady, Ramping, ReleaseAutomated, ThresholdRamping };
 
-void RunEngine(benchmark::State& state, Load load) {
-  qvx::ParamExchange params;
-  auto engine = std::make_unique<Engine>(params);
-  Engine::SeedNoise(1);
-  engine->suspend();
-  for (int i = 0; i < qvx::kNumParams; ++i) params.Store(i, qvx::ProgramValues[12][i]);  // Mix Down
-  engine->setSampleRate(static_cast<float>(kRate));
-  engine->resume();
+struct Case {
+  const char* name;
+  ChannelLayout layout;
+  Program program;
+  Load load;
+};
 
-  std::vector<float> buffers[6];
-  for (int c = 0; c < 6; ++c) buffers[c].resize(kBlock);
-  for (int j = 0; j < kBlock; ++j) {
+constexpr Case kCases[] = {
+    {"SC/AllOff/Steady", ChannelLayout::StereoSideChain, Program::AllOff, Load::Steady},
+    {"SC/FullReset/Steady", ChannelLayout::StereoSideChain, Program::FullReset, Load::Steady},
+    {"SC/AllOff/Ramping", ChannelLayout::StereoSideChain, Program::AllOff, Load::Ramping},
+    {"SC/FullReset/Ramping", ChannelLayout::StereoSideChain, Program::FullReset, Load::Ramping},
+    {"SCM/AllOff/Steady", ChannelLayout::MonoSideChain, Program::AllOff, Load::Steady},
+    {"SCM/FullReset/Steady", ChannelLayout::MonoSideChain, Program::FullReset, Load::Steady},
+    {"SCM/AllOff/Ramping", ChannelLayout::MonoSideChain, Program::AllOff, Load::Ramping},
+    {"Stereo/AllOff/Steady", ChannelLayout::Stereo, Program::AllOff, Load::Steady},
+    {"Stereo/FullReset/Steady", ChannelLayout::Stereo, Program::FullReset, Load::Steady},
+    {"SC/MixDown/Steady", ChannelLayout::StereoSideChain, Program::MixDown, Load::Steady},
+    {"SC/MixDown/ReleaseAutomated", ChannelLayout::StereoSideChain, Program::MixDown, Load::ReleaseAutomated},
+    {"SC/MixDown/ThresholdRamping", ChannelLayout::StereoSideChain, Program::MixDown, Load::ThresholdRamping},
+};
+
+std::array<float, qvx::kNumParams> ProgramValues(Program program) {
+  std::array<float, qvx::kNumParams> p{};
+  const int number = program == Program::MixDown ? 12 : 0;
+  for (int i = 0; i < qvx::kNumParams; ++i) p[i] = qvx::ProgramValues[number][i];
+  if (program == Program::AllOff)
+    for (int i : {qvx::parInputFilter, qvx::parPDE, qvx::parSmooth, qvx::parOpto, qvx::parAutoGain}) p[i] = 0;
+  return p;
+}
+
+// Left and right: a bass line and a chord, each beat a noise hit that decays
+// with 40 ms; about -12 dBFS RMS.
+std::vector<float> Signal(int channel) {
+  std::vector<float> s(kSignalFrames);
+  uint32_t seed = 12345u + uint32_t(channel);
+  for (int j = 0; j < kSignalFrames; ++j) {
     const double t = j / kRate;
-    buffers[0][j] = float(0.5 * std::sin(2 * 3.14159265358979 * 220 * t));
-    buffers[1][j] = float(0.4 * std::sin(2 * 3.14159265358979 * 330 * t));
-    buffers[2][j] = buffers[0][j];
-    buffers[3][j] = buffers[1][j];
+    const double beat = std::fmod(t, 0.25);
+    seed = seed * 1103515245u + 12345u;
+    const double noise = (seed >> 8) * (2.0 / 16777216.0) - 1.0;
+    const double tone = 0.22 * std::sin(2 * std::numbers::pi * (channel ? 55.0 : 55.5) * t) +
+                        0.08 * std::sin(2 * std::numbers::pi * 220.0 * t) +
+                        0.08 * std::sin(2 * std::numbers::pi * (channel ? 277.2 : 329.6) * t);
+    s[j] = float(tone + 0.5 * std::exp(-beat / 0.04) * noise);
   }
-  float* in[4] = {buffers[0].data(), buffers[1].data(), buffers[2].data(), buffers[3].data()};
-  float* out[2] = {buffers[4].data(), buffers[5].data()};
-  engine->processReplacing(in, out, kBlock);  // land the program and build the table
+  return s;
+}
 
+// One engine with its parameters, signal and buffers.
+template <ChannelLayout L>
+struct Fixture {
+  using E = qvx::Engine<L>;
+  qvx::ParamExchange params;
+  std::unique_ptr<E> engine = std::make_unique<E>(params);
+  Load load;
+  std::vector<float> signal[2] = {Signal(0), Signal(1)};
+  std::vector<float> out[E::kOutputs];
   int64_t block = 0;
-  for (auto _ : state) {
+  int position = 0;
+
+  Fixture(Program program, Load load) : load(load) {
+    E::SeedNoise(1);
+    engine->suspend();
+    const auto values = ProgramValues(program);
+    for (int i = 0; i < qvx::kNumParams; ++i) params.Store(i, values[i]);
+    engine->setSampleRate(float(kRate));
+    engine->resume();
+    for (auto& o : out) o.resize(kBlock);
+    // Land the program, build the table, let the envelopes settle.
+    for (int k = 0; k < 40; ++k) Process();
+  }
+
+  void Process() {
     const float wobble = 0.25f + 0.25f * float(block & 1);
-    if (load == Load::Automated) params.Store(qvx::parRelease, wobble);
-    if (load == Load::ThresholdRamp) params.Store(qvx::parThreshold, wobble);
-    engine->processReplacing(in, out, kBlock);
-    benchmark::DoNotOptimize(buffers[4].data());
+    switch (load) {
+      case Load::Steady: break;
+      case Load::Ramping:
+        for (int i : {qvx::parAttack, qvx::parRelease, qvx::parSCLowCut, qvx::parThreshold}) params.Store(i, wobble);
+        params.Store(qvx::parSCHiCut, 0.5f + wobble);
+        break;
+      case Load::ReleaseAutomated: params.Store(qvx::parRelease, wobble); break;
+      case Load::ThresholdRamping: params.Store(qvx::parThreshold, wobble); break;
+    }
+    const float* in[E::kInputs];
+    for (int p = 0; p < E::kInputs; ++p) in[p] = signal[p % E::kChannels].data() + position;
+    float* outPtr[E::kOutputs];
+    for (int p = 0; p < E::kOutputs; ++p) outPtr[p] = out[p].data();
+    engine->processReplacing(const_cast<float* const*>(in), outPtr, kBlock);
+    position += kBlock;
+    if (position + kBlock > kSignalFrames) position = 0;
     ++block;
+  }
+};
+
+template <ChannelLayout L>
+void RunBenchmark(benchmark::State& state, Program program, Load load) {
+  Fixture<L> f(program, load);
+  for (auto _ : state) {
+    f.Process();
+    benchmark::DoNotOptimize(f.out[0].data());
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kBlock);
   state.counters["ns_per_frame"] =
@@ -59,14 +151,57 @@ void RunEngine(benchmark::State& state, Load load) {
       benchmark::Counter(double(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Steady(benchmark::State& state) { RunEngine(state, Load::Steady); }
-void BM_ReleaseAutomated(benchmark::State& state) { RunEngine(state, Load::Automated); }
-void BM_ThresholdRamping(benchmark::State& state) { RunEngine(state, Load::ThresholdRamp); }
+void RunCase(benchmark::State& state, const Case& c) {
+  switch (c.layout) {
+    case ChannelLayout::Stereo: RunBenchmark<ChannelLayout::Stereo>(state, c.program, c.load); break;
+    case ChannelLayout::StereoSideChain: RunBenchmark<ChannelLayout::StereoSideChain>(state, c.program, c.load); break;
+    case ChannelLayout::MonoSideChain: RunBenchmark<ChannelLayout::MonoSideChain>(state, c.program, c.load); break;
+  }
+}
 
-BENCHMARK(BM_Steady);
-BENCHMARK(BM_ReleaseAutomated);
-BENCHMARK(BM_ThresholdRamping);
+// The blocks that callgrind counts; kept out of line so that it can be named.
+template <ChannelLayout L>
+__attribute__((noinline)) void MeasuredBlocks(Fixture<L>& f, int blocks) {
+  for (int k = 0; k < blocks; ++k) f.Process();
+}
+
+template <ChannelLayout L>
+void CountCase(const Case& c, int frames) {
+  Fixture<L> f(c.program, c.load);
+  MeasuredBlocks(f, frames / kBlock);
+  std::printf("%s: %d frames\n", c.name, frames / kBlock * kBlock);
+}
+
+int CountInstructions(const char* name, int frames) {
+  for (const Case& c : kCases) {
+    if (std::strcmp(c.name, name) != 0) continue;
+    switch (c.layout) {
+      case ChannelLayout::Stereo: CountCase<ChannelLayout::Stereo>(c, frames); break;
+      case ChannelLayout::StereoSideChain: CountCase<ChannelLayout::StereoSideChain>(c, frames); break;
+      case ChannelLayout::MonoSideChain: CountCase<ChannelLayout::MonoSideChain>(c, frames); break;
+    }
+    return 0;
+  }
+  std::fprintf(stderr, "no case %s; the cases are:\n", name);
+  for (const Case& c : kCases) std::fprintf(stderr, "  %s\n", c.name);
+  return 2;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--instructions") == 0) {
+    if (argc < 3) return CountInstructions("", 0);
+    return CountInstructions(argv[2], argc >= 4 ? std::atoi(argv[3]) : 256 * kBlock);
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
+    for (const Case& c : kCases) std::printf("%s\n", c.name);
+    return 0;
+  }
+  for (const Case& c : kCases)
+    benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) { RunCase(state, c); });
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -4,90 +4,78 @@
 #include <exception>
 #include <string>
 
-#include "host/vst_host.h"
+#include "host/commands.h"
+#include "host/errors.h"
 
 namespace {
 
-using qvxhost::PluginInstance;
-using qvxhost::PluginLibrary;
+struct Command {
+  const char* name;
+  int (*run)(int argc, char** argv);
+  const char* synopsis;
+  const char* summary;
+};
 
-std::string FourCCText(vst2::VstInt32 id) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const char c = static_cast<char>((static_cast<std::uint32_t>(id) >> shift) & 0xFF);
-    text += (c >= 32 && c < 127) ? c : '?';
-  }
+constexpr Command kCommands[] = {
+    {"info", qvxhost::RunInfo, "PLUGIN [PLUGIN ...]", "identity, pins, flags, parameters and programs"},
+    {"render", qvxhost::RunRender,
+     "PLUGIN [-i in.wav] [--sidechain sc.wav] -o out.wav [--program N|NAME] [--set NAME=VALUE ...] [--block N] "
+     "[--rate HZ]",
+     "process an audio file, or the built-in signal, and report levels"},
+    {"plot", qvxhost::RunPlot,
+     "PLUGIN [-i in.wav] [--sidechain sc.wav] -o out.png [--program N|NAME] [--set NAME=VALUE ...] [--block N] "
+     "[--rate HZ]",
+     "picture of the static curve and of levels and gain over time"},
+    {"bench", qvxhost::RunBench, "PLUGIN [PLUGIN ...] [--block N ...] [--seconds S] [--rounds N] [--rate HZ]",
+     "time processReplacing of plug-ins side by side"},
+    {"editor", qvxhost::RunEditor,
+     "PLUGIN --screenshot out.png [--program N|NAME] [--set NAME=VALUE ...] [--seconds S] [--stay]",
+     "open the editor in a window (a private Xvfb without display), run audio, save a screenshot"},
+};
+
+void Usage(std::FILE* to) {
+  std::fprintf(to, "usage: qvxhost COMMAND ...\n");
+  for (const Command& c : kCommands) std::fprintf(to, "  %-7s %s\n          %s\n", c.name, c.synopsis, c.summary);
+  std::fprintf(to,
+               "VALUE is a normalized value 0..1, a display value with its unit (Threshold=-20dB, Attack=10ms,\n"
+               "Ratio=4:1) or a display text (On, Off).\n");
+}
+
+// One line, whatever the message holds.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
   return text;
-}
-
-void PrintPins(const PluginInstance& plugin, bool input, int count) {
-  for (int i = 0; i < count; ++i) {
-    vst2::VstPinProperties pin{};
-    if (plugin.Pin(input, i, pin))
-      std::printf("  %s %d: \"%.*s\" flags %d\n", input ? "in " : "out", i, int(sizeof(pin.label)), pin.label,
-                  pin.flags);
-    else
-      std::printf("  %s %d: (no properties)\n", input ? "in " : "out", i);
-  }
-}
-
-int Info(const char* path) {
-  PluginLibrary library(path);
-  PluginInstance plugin(library);
-  vst2::AEffect* e = plugin.Effect();
-  std::printf("%s\n", path);
-  std::printf("  effect \"%s\", vendor \"%s\", product \"%s\", vendor version %ld, VST version %ld\n",
-              plugin.EffectName().c_str(), plugin.VendorString().c_str(), plugin.ProductString().c_str(),
-              static_cast<long>(plugin.Dispatch(vst2::effGetVendorVersion)),
-              static_cast<long>(plugin.Dispatch(vst2::effGetVstVersion)));
-  std::printf("  unique ID \"%s\" (0x%08X), version %d, category %ld\n", FourCCText(e->uniqueID).c_str(),
-              static_cast<unsigned>(e->uniqueID), e->version, static_cast<long>(plugin.Dispatch(vst2::effGetPlugCategory)));
-  std::printf("  %d inputs, %d outputs, initial delay %d, flags %d%s%s%s%s\n", e->numInputs, e->numOutputs,
-              e->initialDelay, e->flags, (e->flags & vst2::effFlagsHasEditor) ? " editor" : "",
-              (e->flags & vst2::effFlagsCanReplacing) ? " replacing" : "",
-              (e->flags & vst2::effFlagsCanMono) ? " mono" : "",
-              (e->flags & vst2::effFlagsIsSynth) ? " synth" : "");
-  PrintPins(plugin, true, e->numInputs);
-  PrintPins(plugin, false, e->numOutputs);
-  std::printf("  %d parameters:\n", e->numParams);
-  for (int i = 0; i < e->numParams; ++i) {
-    std::string display = plugin.ParamDisplay(i);
-    std::string label = plugin.ParamLabel(i);
-    if (!label.empty()) display += " " + label;
-    std::printf("  %3d %-16s %.6g  %s\n", i, plugin.ParamName(i).c_str(), plugin.GetParameter(i), display.c_str());
-  }
-  std::printf("  %d programs (current %d):\n", e->numPrograms, plugin.Program());
-  for (int i = 0; i < e->numPrograms; ++i) {
-    std::string name;
-    if (plugin.ProgramNameIndexed(i, name)) std::printf("  %3d %s\n", i, name.c_str());
-  }
-  return 0;
-}
-
-void Usage() {
-  std::fprintf(stderr,
-               "usage: qvxhost info PLUGIN [PLUGIN ...]\n"
-               "  info   identity, pins, flags, parameters and programs of VST 2 plug-ins\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    Usage();
+  if (argc < 2) {
+    Usage(stderr);
     return 2;
   }
-  const std::string command = argv[1];
-  try {
-    if (command == "info") {
-      int status = 0;
-      for (int i = 2; i < argc; ++i) status |= Info(argv[i]);
-      return status;
-    }
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "qvxhost: %s\n", error.what());
-    return 1;
+  const std::string name = argv[1];
+  if (name == "help" || name == "--help" || name == "-h") {
+    Usage(stdout);
+    return 0;
   }
-  Usage();
+  for (const Command& command : kCommands) {
+    if (name != command.name) continue;
+    if (argc == 3 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0)) {
+      std::printf("usage: qvxhost %s %s\n  %s\n", command.name, command.synopsis, command.summary);
+      return 0;
+    }
+    try {
+      return command.run(argc - 1, argv + 1);
+    } catch (const qvxhost::UsageError& error) {
+      std::fprintf(stderr, "qvxhost %s: %s\n", command.name, OneLine(error.what()).c_str());
+      return 2;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "qvxhost %s: %s\n", command.name, OneLine(error.what()).c_str());
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "qvxhost: unknown command \"%s\"; try qvxhost help\n", name.c_str());
   return 2;
 }

@@ -33,7 +33,7 @@ vst2::VstIntPtr VST_CALL HostCallback(vst2::AEffect* effect, vst2::VstInt32 opco
                                       vst2::VstIntPtr value, void* ptr, float opt) {
   HostState* state = StateOf(effect);
   if (!state) return opcode == vst2::audioMasterVersion ? 2400 : 0;
-  state->opcodes.push_back(opcode);
+  if (state->recordOpcodes) state->opcodes.push_back(opcode);
   switch (opcode) {
     case vst2::audioMasterVersion: return state->version;
     case vst2::audioMasterAutomate: state->automations.push_back({index, opt}); return 0;
@@ -45,6 +45,8 @@ vst2::VstIntPtr VST_CALL HostCallback(vst2::AEffect* effect, vst2::VstInt32 opco
       if (state->product.empty()) return 0;
       CopyAnswer(ptr, state->product);
       return 1;
+    case kAudioMasterGetSampleRate: return static_cast<vst2::VstIntPtr>(state->sampleRate);
+    case kAudioMasterGetBlockSize: return state->blockSize;
     default: return 0;
   }
 }

@@ -23,7 +23,20 @@ struct HostState {
   };
   std::vector<Automation> automations;
   std::vector<vst2::VstInt32> opcodes;  // every request, in order
+  // Answers to audioMasterGetSampleRate and audioMasterGetBlockSize; 0 leaves
+  // them unanswered.
+  float sampleRate = 0;
+  vst2::VstInt32 blockSize = 0;
+  // Off for long renders, where the list would only grow.
+  bool recordOpcodes = true;
 };
+
+// Opcodes a host uses beyond those of vst2/aeffect.h, which holds what the
+// plug-in side needs.
+inline constexpr vst2::VstInt32 kEffStartProcess = 71;
+inline constexpr vst2::VstInt32 kEffStopProcess = 72;
+inline constexpr vst2::VstInt32 kAudioMasterGetSampleRate = 16;
+inline constexpr vst2::VstInt32 kAudioMasterGetBlockSize = 17;
 
 class PluginLibrary {
  public:
@@ -81,6 +94,7 @@ class PluginInstance {
   int Program() const { return static_cast<int>(Dispatch(vst2::effGetProgram)); }
   void SetSampleRate(float rate) const { Dispatch(vst2::effSetSampleRate, 0, 0, nullptr, rate); }
   void SetBlockSize(int frames) const { Dispatch(vst2::effSetBlockSize, 0, frames); }
+  void Open() const { Dispatch(vst2::effOpen); }
   void Resume() const { Dispatch(vst2::effMainsChanged, 0, 1); }
   void Suspend() const { Dispatch(vst2::effMainsChanged, 0, 0); }
   bool Pin(bool input, int index, vst2::VstPinProperties& properties) const;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config.h"
+#include "editor/editor_frame.h"
 #include "fpu.h"
 #include "paramtext.h"
 
@@ -77,7 +78,11 @@ void APluginProgram::SetName(const char* text) noexcept { CopyText(FProgName, te
 APluginEditor::APluginEditor(APlugin* plugin) noexcept : AEffEditor(plugin), FPlugin(plugin) {}
 
 APluginEditor::~APluginEditor() {
-  if (FIsOpen) close();
+  if (FWindow) {
+    FPlugin->FEditorClosed.store(true, std::memory_order_relaxed);
+    FWindow.reset();
+    systemWindow = nullptr;
+  }
 }
 
 bool APluginEditor::getRect(vst2::ERect** rect) {
@@ -86,25 +91,55 @@ bool APluginEditor::getRect(vst2::ERect** rect) {
   return true;
 }
 
-// The window itself comes with the editor; until then the host is told that
-// no editor window could be opened.
-bool APluginEditor::open(void* parent) { return false; }
+// parent is the host's window: on X11 its window id as the pointer value.
+bool APluginEditor::open(void* parent) {
+  if (FIsOpen) return true;
+  systemWindow = parent;
+  try {
+    FWindow = editor::EditorFrame::Open(parent, APlugin::kLayout, this);
+  } catch (...) {  // out of memory: no window
+    FWindow.reset();
+  }
+  // Unlike a window of the host's own toolkit, ours can fail (no display, a
+  // parent that is gone): the host is told, and the editor stays closed.
+  if (!FWindow) return false;
+  FIsOpen = true;
+  FPlugin->FEditorClosed.store(false, std::memory_order_relaxed);
+  postUpdate();  // the first idle loads every value into the controls
+  return true;
+}
 
 void APluginEditor::close() {
   if (!FIsOpen) return;
   FIsOpen = false;
   FPlugin->FEditorClosed.store(true, std::memory_order_relaxed);
+  FWindow.reset();
 }
 
 void APluginEditor::idle() {
-  if (FPlugin->FEditorClosed.load(std::memory_order_relaxed) || !FIsOpen) return;
-  if (updateFlag.load(std::memory_order_acquire) != 0) {
-    update();
-    updateFlag.store(0, std::memory_order_relaxed);
-  }
+  if (FPlugin->FEditorClosed.load(std::memory_order_relaxed) || !FWindow) return;
+  FWindow->ProcessEvents();
+  editor::TPluginEditorWindow& window = FWindow->Window();
+  window.FCurProgram = FPlugin->getProgram();
+  // The flag is cleared before the values are read, so a change arriving
+  // meanwhile is shown now or at the next idle, never lost.
+  if (updateFlag.exchange(0, std::memory_order_acquire) != 0) update();
+  const MeterLevels m = FPlugin->Meters();
+  if constexpr (APlugin::kTraits.stereo)
+    window.UpdateMeter(m.inL, m.inR, m.outL, m.outR, m.gain);
+  else
+    window.UpdateMeter(m.inL, m.outL, m.gain);
+  FWindow->Present();
 }
 
-void APluginEditor::update() {}
+void APluginEditor::update() {
+  if (FPlugin->FEditorClosed.load(std::memory_order_relaxed) || !FWindow) return;
+  editor::TPluginEditorWindow& window = FWindow->Window();
+  for (int i = 0; i < kNumParams; ++i) window.FValues[i] = FPlugin->ParamValue(i);
+  window.UpdateControls();
+}
+
+void APluginEditor::setParameterAutomated(int index, float value) { FPlugin->setParameterAutomated(index, value); }
 
 // ---- APlugin ----
 

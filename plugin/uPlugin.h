@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+#include "editor/editor_plugin.h"
 #include "engine/engine.h"
 #include "layout.h"
 #include "params.h"
@@ -13,6 +15,9 @@
 namespace qvx {
 
 class APlugin;
+namespace editor {
+class EditorFrame;
+}
 
 // One program: 20 normalized values and a name.
 class APluginProgram {
@@ -32,8 +37,9 @@ class APluginProgram {
 };
 
 // What the host reaches of the editor: its size, open/close/idle, and the
-// update flag that parameter changes raise for the next idle.
-class APluginEditor : public vst2::AEffEditor {
+// update flag that parameter changes raise for the next idle. The editor
+// window reaches the plug-in through it (editor::EditorPlugin).
+class APluginEditor : public vst2::AEffEditor, private editor::EditorPlugin {
  public:
   static constexpr std::int16_t kWidth = 560;
   static constexpr std::int16_t kHeight = 330;
@@ -51,9 +57,12 @@ class APluginEditor : public vst2::AEffEditor {
   bool UpdatePending() const noexcept { return updateFlag.load(std::memory_order_acquire) != 0; }
 
  private:
+  void setParameterAutomated(int index, float value) override;  // from the editor window
+
   APlugin* FPlugin;
   vst2::ERect FRect{};
   bool FIsOpen = false;
+  std::unique_ptr<editor::EditorFrame> FWindow;  // while open: the window and its model
 };
 
 class APlugin : public vst2::AudioEffectX {

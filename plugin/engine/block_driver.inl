@@ -9,10 +9,10 @@ namespace qvx {
 
 namespace {
 
-// The module's noise generator: a 32-bit linear congruential sequence whose
-// top 24 bits give u in [0, 1). Instances on different threads may interleave
-// their draws; relaxed loads and stores keep that free of data races and of
-// locked instructions.
+// The state of the module's noise sequence. A block draws from a copy and
+// stores it back at its end; instances on different threads may interleave
+// their draws (only the noise sequence is affected). Relaxed loads and stores
+// keep that free of data races and of locked instructions.
 std::atomic<uint32_t> gNoiseState{0x2545F491u};
 
 // A sample that is not finite (a NaN or an infinity from upstream) enters the
@@ -33,10 +33,10 @@ uint32_t Engine<L>::NoiseState() noexcept {
 
 template <ChannelLayout L>
 float Engine<L>::DrawNoise() noexcept {
-  const uint32_t state = gNoiseState.load(std::memory_order_relaxed) * 1664525u + 1013904223u;
-  gNoiseState.store(state, std::memory_order_relaxed);
-  const double u = static_cast<double>(state >> 8) * (1.0 / 16777216.0);
-  return f32((u - 0.5) * 6e-10);
+  NoiseSequence noise{gNoiseState.load(std::memory_order_relaxed)};
+  const float z = noise.Next();
+  gNoiseState.store(noise.state, std::memory_order_relaxed);
+  return z;
 }
 
 template <ChannelLayout L>
@@ -98,13 +98,26 @@ void Engine<L>::BeginBlock() noexcept {
   }
 }
 
+// A block in which no parameter moves (no ramp runs, the curve table is
+// current) and Power is on runs in passes; any other runs frame by frame.
 template <ChannelLayout L>
 void Engine<L>::RunFrames(const float* const* inputs, float* const* outputs, int32_t frames) noexcept {
+  NoiseSequence noise{gNoiseState.load(std::memory_order_relaxed)};
+  if (FRampsActive == 0 && !FCurveDirty && FCurrent[parPower] != 0.0f)
+    RunSteadyFrames(inputs, outputs, frames, noise);
+  else
+    RunFramesOneByOne(inputs, outputs, frames, noise);
+  gNoiseState.store(noise.state, std::memory_order_relaxed);
+}
+
+template <ChannelLayout L>
+void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outputs, int32_t frames,
+                                  NoiseSequence& noise) noexcept {
   for (int32_t j = 0; j < frames; ++j) {
     StepRamps();
     // One noise value per frame, the same on every input, keeps the detector
     // and the filters away from exact zeros and denormals.
-    const float z = DrawNoise();
+    const float z = noise.Next();
     float x[kChannels];
     float sc[kChannels];
     for (int c = 0; c < kChannels; ++c) x[c] = f32(double(Admit(inputs[c][j])) + z);

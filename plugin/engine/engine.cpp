@@ -7,6 +7,7 @@
 #include "plugin/engine/coefficients.inl"
 #include "plugin/engine/gain_computer.inl"
 #include "plugin/engine/signal_path.inl"
+#include "plugin/engine/block_passes.inl"
 
 namespace qvx {
 

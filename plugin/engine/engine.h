@@ -39,6 +39,30 @@ inline double RunBiquad(const BiquadCoefs& c, BiquadState& s, double x) noexcept
   return y;
 }
 
+// The envelope chain of the gain computer: its states (gains, 1 = no
+// reduction, and the release coefficient in force), its coefficients and its
+// switches.
+struct EnvelopeState {
+  float smooth1, smooth2, release, opto, pdePeak, coefReleaseNow, attack, lp1, lp2, lp3;
+};
+struct EnvelopeCoefs {
+  float smooth, opto, peakDecay, fast, release, attack, gainLP;
+};
+struct EnvelopeSwitches {
+  bool smooth, opto, pde;
+};
+
+// The module's dither noise sequence: a 32-bit linear congruential generator
+// whose top 24 bits give u in [0, 1); each draw is z = (u - 0.5) 6e-10.
+struct NoiseSequence {
+  uint32_t state;
+  float Next() noexcept {
+    state = state * 1664525u + 1013904223u;
+    const double u = static_cast<double>(state >> 8) * (1.0 / 16777216.0);
+    return f32((u - 0.5) * 6e-10);
+  }
+};
+
 // Linear levels for the editor's meters. Mono: inR = inL and outR = outL.
 struct MeterLevels {
   float inL, inR, outL, outR, gain;
@@ -80,7 +104,17 @@ class Engine {
   void ProcessBlock(const float* const* inputs, float* const* outputs, int32_t frames) noexcept;
   void BeginBlock() noexcept;  // change pickup, reset-all, table rebuild
   void RunFrames(const float* const* inputs, float* const* outputs, int32_t frames) noexcept;
+  void RunFramesOneByOne(const float* const* inputs, float* const* outputs, int32_t frames,
+                         NoiseSequence& noise) noexcept;
   void StepRamps() noexcept;
+
+  // Steady-state block: while no parameter moves, the frames run in passes.
+  void RunSteadyFrames(const float* const* inputs, float* const* outputs, int32_t frames,
+                       NoiseSequence& noise) noexcept;
+  void RunSteadyChunk(const float* const* inputs, float* const* outputs, int32_t frames,
+                      NoiseSequence& noise) noexcept;
+  template <bool kSmooth, bool kOpto, bool kPde>
+  void RunGainPass(const float* D, float* M, int32_t frames) noexcept;
 
   // Per-sample path: x holds the main samples, updated in place; sc the
   // side-chain samples (in the stereo layout without side chain, x itself).
@@ -92,6 +126,10 @@ class Engine {
   static float GainCurve(float x, float T, float R) noexcept;
   void BuildGainTable() noexcept;
   void ComputeGain(float D, float& Gc, float& Ga) noexcept;
+  EnvelopeState Envelopes() const noexcept;
+  void SetEnvelopes(const EnvelopeState& s) noexcept;
+  EnvelopeCoefs EnvelopeCoefficients() const noexcept;
+  EnvelopeSwitches Switches() const noexcept;
 
   // Coefficients and filters.
   float OnePoleCoef(double t) const noexcept;

@@ -10,16 +10,72 @@ namespace {
 // A follower that takes a falling value at once and rises towards a larger
 // one with coefficient k (recovery).
 inline float Recover(float state, float value, float k) noexcept {
-  return value > state ? f32(state + (double(value) - state) * k) : value;
+  const float rise = f32(state + (double(value) - state) * k);
+  return value > state ? rise : value;
 }
 
 // A follower that takes a rising (or equal) value at once and falls towards a
 // smaller one with coefficient k.
 inline float Fall(float state, float value, float k) noexcept {
-  return value >= state ? value : f32(state + (double(value) - state) * k);
+  const float fall = f32(state + (double(value) - state) * k);
+  return value >= state ? value : fall;
 }
 
 }  // namespace
+
+// The curve at level E (0 <= E <= 1) from the table, interpolated linearly.
+inline float CurveFromTable(const float* table, float E) noexcept {
+  const double q = E / 0.001;
+  const int i = static_cast<int>(q);
+  const double u = q - i;
+  return f32((1.0 - u) * table[i] + u * table[i + 1]);
+}
+
+// One sample of the envelope chain: from the curve's gain F (after the 1/D
+// above full scale) to the control gain.
+inline float StepEnvelopes(EnvelopeState& s, const EnvelopeCoefs& k, EnvelopeSwitches on, float F) noexcept {
+  // Smooth: two 5 ms stages that slow the recovery only.
+  if (on.smooth) {
+    s.smooth1 = Recover(s.smooth1, F, k.smooth);
+    s.smooth2 = Recover(s.smooth2, s.smooth1, k.smooth);
+    F = s.smooth2;
+  } else {
+    s.smooth1 = 1.0f;
+    s.smooth2 = 1.0f;
+  }
+
+  // Release, with the coefficient that the previous sample left in force.
+  s.release = Recover(s.release, F, s.coefReleaseNow);
+
+  // Opto: half of the recovery runs with a fixed 45 ms.
+  float H;
+  if (on.opto) {
+    s.opto = Recover(s.opto, F, k.opto);
+    H = f32(0.5 * s.release + 0.5 * s.opto);
+  } else {
+    s.opto = 1.0f;
+    H = s.release;
+  }
+
+  // PDE: the deeper the gain has just dropped below its recent peak (held
+  // with a 100 ms decay), the more the next recovery runs with 5 ms.
+  if (on.pde) {
+    s.pdePeak = Fall(s.pdePeak, H, k.peakDecay);
+    double r = 1.0 - double(H) / s.pdePeak;
+    r = r > 0.0 ? (r < 1.0 ? r : 1.0) : 0.0;
+    s.coefReleaseNow = f32(r * k.fast + (1.0 - r) * k.release);
+  } else {
+    s.coefReleaseNow = k.release;
+  }
+
+  s.attack = Fall(s.attack, H, k.attack);
+
+  // Three equal low-pass stages smooth every change of the gain.
+  s.lp1 = f32(s.lp1 + (double(s.attack) - s.lp1) * k.gainLP);
+  s.lp2 = f32(s.lp2 + (double(s.lp1) - s.lp2) * k.gainLP);
+  s.lp3 = f32(s.lp3 + (double(s.lp2) - s.lp3) * k.gainLP);
+  return s.lp3;
+}
 
 // Soft-knee characteristic with threshold T (linear) and slope R above it:
 //   y = T^(1-R) x^R            the hard-knee output level, stored as a float
@@ -68,55 +124,44 @@ void Engine<L>::ComputeGain(float D, float& Gc, float& Ga) noexcept {
       Ga = f32(1.0 / GainCurve(1.0f, T, R));
     }
   } else {
-    const double q = E / 0.001;
-    const int i = static_cast<int>(q);
-    const double u = q - i;
-    b = f32((1.0 - u) * FGainTable[i] + u * FGainTable[i + 1]);
+    b = CurveFromTable(FGainTable, E);
     Ga = f32(1.0 / FGainTable[1000]);
   }
-  float F = f32(b / V);
+  const float F = f32(b / V);
 
-  // Smooth: two 5 ms stages that slow the recovery only.
-  if (FCurrent[parSmooth] >= 0.5f) {
-    FSmoothEnv1 = Recover(FSmoothEnv1, F, FCoefSmooth);
-    FSmoothEnv2 = Recover(FSmoothEnv2, FSmoothEnv1, FCoefSmooth);
-    F = FSmoothEnv2;
-  } else {
-    FSmoothEnv1 = 1.0f;
-    FSmoothEnv2 = 1.0f;
-  }
+  EnvelopeState env = Envelopes();
+  Gc = StepEnvelopes(env, EnvelopeCoefficients(), Switches(), F);
+  SetEnvelopes(env);
+}
 
-  // Release, with the coefficient that the previous sample left in force.
-  FReleaseEnv = Recover(FReleaseEnv, F, FCoefReleaseNow);
+template <ChannelLayout L>
+EnvelopeState Engine<L>::Envelopes() const noexcept {
+  return {FSmoothEnv1, FSmoothEnv2, FReleaseEnv, FOptoEnv, FPdePeak, FCoefReleaseNow,
+          FAttackEnv,  FGainLP1,    FGainLP2,    FGainLP3};
+}
 
-  // Opto: half of the recovery runs with a fixed 45 ms.
-  float H;
-  if (FCurrent[parOpto] >= 0.5f) {
-    FOptoEnv = Recover(FOptoEnv, F, FCoefOpto);
-    H = f32(0.5 * FReleaseEnv + 0.5 * FOptoEnv);
-  } else {
-    FOptoEnv = 1.0f;
-    H = FReleaseEnv;
-  }
+template <ChannelLayout L>
+void Engine<L>::SetEnvelopes(const EnvelopeState& s) noexcept {
+  FSmoothEnv1 = s.smooth1;
+  FSmoothEnv2 = s.smooth2;
+  FReleaseEnv = s.release;
+  FOptoEnv = s.opto;
+  FPdePeak = s.pdePeak;
+  FCoefReleaseNow = s.coefReleaseNow;
+  FAttackEnv = s.attack;
+  FGainLP1 = s.lp1;
+  FGainLP2 = s.lp2;
+  FGainLP3 = s.lp3;
+}
 
-  // PDE: the deeper the gain has just dropped below its recent peak (held
-  // with a 100 ms decay), the more the next recovery runs with 5 ms.
-  if (FCurrent[parPDE] >= 0.5f) {
-    FPdePeak = Fall(FPdePeak, H, FCoefPeakDecay);
-    double k = 1.0 - double(H) / FPdePeak;
-    k = k > 0.0 ? (k < 1.0 ? k : 1.0) : 0.0;
-    FCoefReleaseNow = f32(k * FCoefFast + (1.0 - k) * FCoefRelease);
-  } else {
-    FCoefReleaseNow = FCoefRelease;
-  }
+template <ChannelLayout L>
+EnvelopeCoefs Engine<L>::EnvelopeCoefficients() const noexcept {
+  return {FCoefSmooth, FCoefOpto, FCoefPeakDecay, FCoefFast, FCoefRelease, FCoefAttack, FCoefGainLP};
+}
 
-  FAttackEnv = Fall(FAttackEnv, H, FCoefAttack);
-
-  // Three equal low-pass stages smooth every change of the gain.
-  FGainLP1 = f32(FGainLP1 + (double(FAttackEnv) - FGainLP1) * FCoefGainLP);
-  FGainLP2 = f32(FGainLP2 + (double(FGainLP1) - FGainLP2) * FCoefGainLP);
-  FGainLP3 = f32(FGainLP3 + (double(FGainLP2) - FGainLP3) * FCoefGainLP);
-  Gc = FGainLP3;
+template <ChannelLayout L>
+EnvelopeSwitches Engine<L>::Switches() const noexcept {
+  return {FCurrent[parSmooth] >= 0.5f, FCurrent[parOpto] >= 0.5f, FCurrent[parPDE] >= 0.5f};
 }
 
 }  // namespace qvx

@@ -17,12 +17,24 @@ MeterLevels Engine<L>::Meters() const noexcept {
   return m;
 }
 
-// Peak meter: instant rise, 200 ms fall, on |x| plus a tiny floor.
+// Level meter: instant rise, 200 ms fall (coefficient k), on |x| plus a tiny
+// floor.
+inline float FollowPeak(float meter, float x, float k) noexcept {
+  const double v = std::fabs(double(x)) + 1e-20;
+  const double m = meter;
+  const double fall = m + (v - m) * k;
+  return f32(v >= m ? v : fall);
+}
+
+// Gain meter: reduction shows at once, recovery with coefficient k.
+inline float FollowGain(float meter, float Gc, float k) noexcept {
+  const float rise = f32(meter + (double(Gc) - meter) * k);
+  return Gc > meter ? rise : Gc;
+}
+
 template <ChannelLayout L>
 void Engine<L>::TrackPeak(std::atomic<float>& meter, float x) const noexcept {
-  const double v = std::fabs(double(x)) + 1e-20;
-  const double m = meter.load(std::memory_order_relaxed);
-  meter.store(v >= m ? f32(v) : f32(m + (v - m) * FCoefMeter), std::memory_order_relaxed);
+  meter.store(FollowPeak(meter.load(std::memory_order_relaxed), x, FCoefMeter), std::memory_order_relaxed);
 }
 
 // Power off: the samples pass untouched, the level meters fall towards the
@@ -93,9 +105,7 @@ void Engine<L>::ProcessSample(float* x, const float* sc) noexcept {
   float Gc, Ga;
   ComputeGain(D, Gc, Ga);
 
-  // Gain meter: reduction shows at once, recovery with 200 ms.
-  const float meter = FGainMeter.load(std::memory_order_relaxed);
-  FGainMeter.store(Gc > meter ? f32(meter + (double(Gc) - meter) * FCoefMeter) : Gc, std::memory_order_relaxed);
+  FGainMeter.store(FollowGain(FGainMeter.load(std::memory_order_relaxed), Gc, FCoefMeter), std::memory_order_relaxed);
 
   // Auto gain, mix, output gain and phase.
   const double A = p[parAutoGain];

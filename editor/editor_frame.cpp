@@ -1,0 +1,18 @@
+#include "editor/editor_frame.h"
+
+#ifdef QVX_EDITOR_X11
+#include "editor/platform/x11/x11_frame.h"
+#endif
+
+namespace qvx::editor {
+
+std::unique_ptr<EditorFrame> EditorFrame::Open(void* parent, ChannelLayout layout, EditorPlugin* plugin,
+                                               HelpLinks* links) {
+#ifdef QVX_EDITOR_X11
+  return X11Frame::Create(reinterpret_cast<std::uintptr_t>(parent), layout, plugin, links);
+#else
+  return nullptr;
+#endif
+}
+
+}  // namespace qvx::editor

@@ -1,0 +1,224 @@
+#include "editor/platform/x11/x11_frame.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+
+#include <bit>
+
+namespace qvx::editor {
+namespace {
+
+// Collects the X errors of our own requests instead of letting Xlib's default
+// handler end the host's process: the host may destroy its window, and with
+// it ours, before it closes the editor. The handler is the process's, so it
+// is installed only around our calls, and every error those calls cause is
+// fetched (XSync) before the previous handler comes back.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : display_(display), previous_(XSetErrorHandler(&Handler)) { failed_ = false; }
+  ~ErrorTrap() {
+    // A round trip only when a request may still be unanswered: an idle call
+    // that sent nothing costs none.
+    if (XNextRequest(display_) - 1 > XLastKnownRequestProcessed(display_)) XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  bool Failed() {
+    XSync(display_, False);
+    return failed_;
+  }
+
+ private:
+  static int Handler(Display*, XErrorEvent*) {
+    failed_ = true;
+    return 0;
+  }
+  static inline thread_local bool failed_ = false;
+  Display* display_;
+  XErrorHandler previous_;
+};
+
+// Shift and width of one colour channel in a TrueColor pixel.
+struct Channel {
+  int shift = 0, bits = 8;
+  explicit Channel(unsigned long mask) {
+    if (!mask) return;
+    shift = std::countr_zero(mask);
+    bits = std::popcount(mask);
+  }
+  unsigned long Place(int value) const {
+    const unsigned long v =
+        bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : static_cast<unsigned long>(value) >> (8 - bits);
+    return v << shift;
+  }
+};
+
+}  // namespace
+
+struct X11Frame::Native {
+  Display* display = nullptr;
+  ::Window window = 0;
+  GC gc = nullptr;
+  XImage* image = nullptr;
+  std::vector<std::uint32_t> pixels;  // the image's data, in the client's byte order
+  Cursor hand = 0;
+  Channel red{0}, green{0}, blue{0};
+  bool direct32 = false;  // 32 bits per pixel: write whole pixels
+
+  ~Native() {
+    if (!display) return;
+    {
+      ErrorTrap trap(display);
+      if (image) {
+        image->data = nullptr;  // the pixels belong to the vector
+        XDestroyImage(image);
+      }
+      if (hand) XFreeCursor(display, hand);
+      if (gc) XFreeGC(display, gc);
+      if (window) XDestroyWindow(display, window);
+    }
+    XCloseDisplay(display);
+  }
+};
+
+std::unique_ptr<X11Frame> X11Frame::Create(std::uintptr_t parentId, ChannelLayout layout, EditorPlugin* plugin,
+                                           HelpLinks* links) {
+  auto native = std::make_unique<Native>();
+  native->display = XOpenDisplay(nullptr);
+  if (!native->display || parentId == 0) return nullptr;
+  Display* d = native->display;
+  const ::Window parent = static_cast<::Window>(parentId);
+  {
+    ErrorTrap trap(d);
+    XWindowAttributes parentAttributes{};
+    if (!XGetWindowAttributes(d, parent, &parentAttributes) || trap.Failed()) return nullptr;
+    const int screen = XScreenNumberOfScreen(parentAttributes.screen);
+    Visual* visual = DefaultVisual(d, screen);
+    const int depth = DefaultDepth(d, screen);
+    if (visual->c_class != TrueColor) return nullptr;
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(d, screen);
+    attributes.border_pixel = 0;
+    attributes.colormap = DefaultColormap(d, screen);
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    native->window = XCreateWindow(d, parent, 0, 0, kPanelWidth, kPanelHeight, 0, depth, InputOutput, visual,
+                                   CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    XStoreName(d, native->window, "Tolvane Audio");
+    native->gc = XCreateGC(d, native->window, 0, nullptr);
+    native->hand = XCreateFontCursor(d, XC_hand2);
+
+    native->pixels.assign(size_t(kPanelWidth) * kPanelHeight, 0);
+    native->image = XCreateImage(d, visual, depth, ZPixmap, 0, reinterpret_cast<char*>(native->pixels.data()),
+                                 kPanelWidth, kPanelHeight, 32, kPanelWidth * 4);
+    if (!native->image) return nullptr;
+    native->image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    native->red = Channel(visual->red_mask);
+    native->green = Channel(visual->green_mask);
+    native->blue = Channel(visual->blue_mask);
+    native->direct32 = native->image->bits_per_pixel == 32;
+
+    XMapWindow(d, native->window);
+    if (trap.Failed()) return nullptr;
+  }
+
+  auto model = std::make_unique<TPluginEditorWindow>(layout, links);
+  model->SetPlugin(plugin);
+  return std::unique_ptr<X11Frame>(new X11Frame(std::move(native), std::move(model)));
+}
+
+X11Frame::X11Frame(std::unique_ptr<Native> native, std::unique_ptr<TPluginEditorWindow> model)
+    : native_(std::move(native)), model_(std::move(model)), window_(native_->window) {}
+
+X11Frame::~X11Frame() = default;  // Native closes the window and the connection
+
+void X11Frame::ProcessEvents() {
+  Display* d = native_->display;
+  ErrorTrap trap(d);
+  dib::Container& panel = model_->Panel();
+  while (XPending(d) > 0) {
+    XEvent event;
+    XNextEvent(d, &event);
+    if (event.xany.window != native_->window) continue;
+    switch (event.type) {
+      case Expose:
+        if (event.xexpose.count == 0) model_->FormPaint();
+        break;
+      case ButtonPress:
+      case ButtonRelease: {
+        const unsigned b = event.xbutton.button;
+        if (b < Button1 || b > Button3) break;  // wheel and extra buttons
+        dib::MouseEvent e;
+        e.x = event.xbutton.x;
+        e.y = event.xbutton.y;
+        e.button =
+            b == Button1 ? dib::MouseButton::Left : (b == Button2 ? dib::MouseButton::Middle : dib::MouseButton::Right);
+        e.shift = (event.xbutton.state & ShiftMask) != 0;
+        e.ctrl = (event.xbutton.state & ControlMask) != 0;
+        if (event.type == ButtonPress)
+          panel.MouseDown(e);
+        else
+          panel.MouseUp(e);
+        break;
+      }
+      case MotionNotify: {
+        // Only the latest position of a run of movements matters.
+        XEvent next;
+        while (XPending(d) > 0) {
+          XPeekEvent(d, &next);
+          if (next.type != MotionNotify || next.xany.window != native_->window) break;
+          XNextEvent(d, &event);
+        }
+        dib::MouseEvent e;
+        e.x = event.xmotion.x;
+        e.y = event.xmotion.y;
+        e.shift = (event.xmotion.state & ShiftMask) != 0;
+        e.ctrl = (event.xmotion.state & ControlMask) != 0;
+        panel.MouseMove(e);
+        SetHandCursor(panel.CursorAt(e.x, e.y) == dib::Cursor::Hand);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void X11Frame::Present() {
+  const std::vector<dib::Rect> areas = model_->Panel().Redraw();
+  if (areas.empty()) return;
+  ErrorTrap trap(native_->display);
+  for (const dib::Rect& r : areas) Put(r.left, r.top, r.width, r.height);
+  XFlush(native_->display);
+}
+
+void X11Frame::Put(int left, int top, int width, int height) {
+  Native& n = *native_;
+  const dib::Bitmap& surface = model_->Panel().Surface();
+  for (int y = top; y < top + height; ++y) {
+    const dib::Pixel* src = surface.Row(y);
+    for (int x = left; x < left + width; ++x) {
+      const dib::Pixel p = src[x];
+      const unsigned long value = n.red.Place(dib::Red(p)) | n.green.Place(dib::Green(p)) | n.blue.Place(dib::Blue(p));
+      if (n.direct32)
+        n.pixels[size_t(y) * kPanelWidth + x] = static_cast<std::uint32_t>(value);
+      else
+        XPutPixel(n.image, x, y, value);
+    }
+  }
+  XPutImage(n.display, n.window, n.gc, n.image, left, top, left, top, static_cast<unsigned>(width),
+            static_cast<unsigned>(height));
+}
+
+void X11Frame::SetHandCursor(bool hand) {
+  if (hand == handShown_) return;
+  handShown_ = hand;
+  if (hand)
+    XDefineCursor(native_->display, native_->window, native_->hand);
+  else
+    XUndefineCursor(native_->display, native_->window);
+}
+
+}  // namespace qvx::editor

@@ -1,0 +1,41 @@
+// The editor window on X11: a child window of the host's window on a display
+// connection of its own, drawn with XPutImage, with events handled when the
+// host idles the editor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "editor/editor_frame.h"
+
+namespace qvx::editor {
+
+class X11Frame final : public EditorFrame {
+ public:
+  // parent: the host's window id. Null if the display cannot be opened or the
+  // parent does not exist.
+  static std::unique_ptr<X11Frame> Create(std::uintptr_t parent, ChannelLayout layout, EditorPlugin* plugin,
+                                          HelpLinks* links = nullptr);
+  ~X11Frame() override;
+
+  TPluginEditorWindow& Window() override { return *model_; }
+  void ProcessEvents() override;
+  void Present() override;
+
+  // The native window's id, for tests and tools.
+  std::uintptr_t NativeWindow() const { return window_; }
+
+ private:
+  struct Native;
+  X11Frame(std::unique_ptr<Native> native, std::unique_ptr<TPluginEditorWindow> model);
+  void Put(int left, int top, int width, int height);
+  void SetHandCursor(bool hand);
+
+  std::unique_ptr<Native> native_;
+  std::unique_ptr<TPluginEditorWindow> model_;
+  std::uintptr_t window_ = 0;
+  bool handShown_ = false;
+};
+
+}  // namespace qvx::editor

@@ -1,0 +1,134 @@
+// qvxhost bench: processReplacing of several plug-ins timed side by side.
+// Each round passes the same signal through every plug-in once, in blocks
+// of one size; the order rotates from round to round so that no plug-in
+// always runs first. A pass is timed in the thread's CPU time, so that time
+// the machine gives to other programs does not count, and the figure is
+// the median pass.
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "host/commands.h"
+#include "host/errors.h"
+#include "host/options.h"
+#include "host/processor.h"
+#include "host/render_job.h"
+#include "host/signal.h"
+
+namespace qvxhost {
+namespace {
+
+struct Bench {
+  std::string name;
+  std::unique_ptr<PluginLibrary> library;
+  std::unique_ptr<PluginInstance> plugin;
+  std::vector<std::vector<float>> pins;  // the signal, one channel per input pin
+  std::vector<const float*> inputs;
+  std::vector<double> seconds;  // one pass each round
+};
+
+// The built-in signal, repeated as often as needed for `frames` frames.
+Audio BenchSignal(double rate, std::int64_t frames) {
+  const Audio once = MakeDefaultSignal(rate);
+  Audio audio;
+  audio.rate = rate;
+  audio.channels.assign(once.Channels(), std::vector<float>(static_cast<std::size_t>(frames)));
+  for (int c = 0; c < once.Channels(); ++c)
+    for (std::int64_t j = 0; j < frames; ++j) audio.channels[c][j] = once.channels[c][j % once.Frames()];
+  return audio;
+}
+
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+}  // namespace
+
+int RunBench(int argc, char** argv) {
+  const Options options(argc, argv, {{"block", 0, true, true}, {"seconds"}, {"rounds"}, {"rate"}});
+  if (options.Positional().empty()) throw UsageError("no plug-in given");
+  std::vector<int> blocks;
+  for (const std::string& text : options.All("block"))
+    blocks.push_back(static_cast<int>(ParseInteger(text, "--block", 1, 65536)));
+  if (blocks.empty()) blocks = {64, 256, 1024};
+  const double seconds = options.Get("seconds") ? ParseReal(*options.Get("seconds"), "--seconds", 0.01, 600) : 0.5;
+  const int rounds =
+      options.Get("rounds") ? static_cast<int>(ParseInteger(*options.Get("rounds"), "--rounds", 1, 1000)) : 41;
+  const double rate =
+      options.Get("rate") ? static_cast<double>(ParseInteger(*options.Get("rate"), "--rate", 1000, 768000)) : 48000.0;
+  const auto frames = static_cast<std::int64_t>(std::llround(seconds * rate));
+  const Audio signal = BenchSignal(rate, frames);
+
+  std::vector<Bench> benches;
+  for (const std::string& path : options.Positional()) {
+    Bench b;
+    b.name = BaseName(path);
+    b.library = LoadPluginLibrary(path);
+    HostState state;
+    state.recordOpcodes = false;
+    b.plugin = std::make_unique<PluginInstance>(*b.library, PluginLibrary::Entry::Any, std::move(state));
+    b.plugin->Open();
+    const PinLayout pins = PinLayoutOf(*b.plugin->Effect());
+    if (pins.outputs < 1) throw std::runtime_error(path + ": the plug-in has no audio outputs");
+    // The side chain is keyed by the signal itself.
+    b.pins = FitChannels(signal, pins.main, "the built-in signal");
+    if (pins.sideChain > 0)
+      for (auto& channel : FitChannels(signal, pins.sideChain, "the built-in signal"))
+        b.pins.push_back(std::move(channel));
+    for (const auto& channel : b.pins) b.inputs.push_back(channel.data());
+    if (b.inputs.empty()) b.inputs.push_back(nullptr);
+    benches.push_back(std::move(b));
+  }
+
+  std::printf(
+      "bench: %.2f s of the built-in signal at %.0f Hz per pass, %d rounds, order rotating, median pass"
+      " in thread CPU time\n",
+      seconds, rate, rounds);
+  std::printf("%6s  %-28s %7s %10s %12s %9s\n", "block", "plug-in", "in>out", "ns/frame", "x real time", "vs first");
+  for (const int block : blocks) {
+    std::vector<std::unique_ptr<BlockProcessor>> processors;
+    for (Bench& b : benches) {
+      PreparePlugin(*b.plugin, rate, block);
+      processors.push_back(std::make_unique<BlockProcessor>(*b.plugin, block));
+      b.seconds.clear();
+      // Warm up: caches, lazily built tables, first-block work.
+      processors.back()->Process(b.inputs.data(), nullptr, std::min<std::int64_t>(frames, std::llround(rate / 4)));
+    }
+    const int n = static_cast<int>(benches.size());
+    for (int round = 0; round < rounds; ++round) {
+      for (int k = 0; k < n; ++k) {
+        const int i = (round + k) % n;
+        const double start = ThreadSeconds();
+        processors[i]->Process(benches[i].inputs.data(), nullptr, frames);
+        benches[i].seconds.push_back(ThreadSeconds() - start);
+      }
+    }
+    processors.clear();  // suspends each plug-in
+    double first = 0;
+    for (int i = 0; i < n; ++i) {
+      const Bench& b = benches[i];
+      const double pass = Median(b.seconds);
+      const double nsPerFrame = 1e9 * pass / static_cast<double>(frames);
+      if (i == 0) first = nsPerFrame;
+      const vst2::AEffect& e = *b.plugin->Effect();
+      char pins[16];
+      std::snprintf(pins, sizeof(pins), "%d>%d", e.numInputs, e.numOutputs);
+      std::printf("%6d  %-28s %7s %10.1f %12.0f %9.2f\n", block, b.name.c_str(), pins, nsPerFrame, seconds / pass,
+                  first > 0 ? nsPerFrame / first : 0.0);
+    }
+  }
+  return 0;
+}
+
+}  // namespace qvxhost

@@ -1,0 +1,64 @@
+// Driving a plug-in over audio in blocks, as a host's audio thread does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/audio.h"
+#include "host/vst_host.h"
+
+namespace qvxhost {
+
+// VST 2 has no pin role for side chains; the convention the plug-ins follow
+// (ours included) is that the inputs beyond the number of outputs are the
+// side-chain pins: main = min(inputs, outputs), side chain = the rest.
+struct PinLayout {
+  int main = 0;
+  int sideChain = 0;
+  int outputs = 0;
+};
+PinLayout PinLayoutOf(const vst2::AEffect& effect);
+
+// A file's channels laid onto `pins` pins: as they are if the counts match,
+// one channel copied to every pin, or all channels averaged into one pin.
+// Throws std::runtime_error naming `what` for any other combination.
+std::vector<std::vector<float>> FitChannels(const Audio& audio, int pins, const std::string& what);
+
+// Gets a suspended instance ready to process at `rate` in blocks of at most
+// `blockSize`: tells the host state and the plug-in both. Settings may
+// follow before a BlockProcessor resumes it.
+void PreparePlugin(PluginInstance& plugin, double rate, int blockSize);
+
+// Resumes the plug-in on construction and suspends it on destruction; in
+// between, Process() runs audio through it in blocks of the prepared size.
+class BlockProcessor {
+ public:
+  BlockProcessor(const PluginInstance& plugin, int blockSize);
+  ~BlockProcessor();
+  BlockProcessor(const BlockProcessor&) = delete;
+  BlockProcessor& operator=(const BlockProcessor&) = delete;
+
+  // inputs: one pointer per input pin (null feeds silence), each `frames`
+  // long; outputs: one pointer per output pin (null discards it). The last
+  // block may be shorter.
+  void Process(const float* const* inputs, float* const* outputs, std::int64_t frames);
+
+ private:
+  const PluginInstance& plugin_;
+  vst2::AEffect* effect_;
+  int blockSize_;
+  bool replacing_;
+  std::vector<std::vector<float>> in_, out_;
+  std::vector<float*> inPtr_, outPtr_;
+};
+
+// Renders whole signals: main and side-chain channels already fitted to the
+// pins (sideChain may be empty: silence). `progress` is called after each
+// block with the frames done. Returns one channel per output pin.
+Audio Render(const PluginInstance& plugin, const std::vector<std::vector<float>>& main,
+             const std::vector<std::vector<float>>& sideChain, double rate, int blockSize,
+             const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
+
+}  // namespace qvxhost

@@ -1,0 +1,307 @@
+// The built plug-ins' editors on a private X server, driven as a Linux host
+// does: effEditOpen with a window of ours as parent, effEditIdle from our
+// loop, the mouse moved with XTest, the result read back from the screen.
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "editor/art/artwork.h"
+#include "editor/panel_layout.h"
+#include "plugin/params.h"
+#include "plugin_fixture.h"
+#include "xvfb.h"
+
+// Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using namespace qvxtest;
+using namespace qvx;
+using namespace qvx::editor;
+using qvxhost::PluginInstance;
+
+Xvfb* server = nullptr;
+
+class X11Editor : public ::testing::TestWithParam<Build> {
+ public:
+  static void SetUpTestSuite() {
+    if (server) return;
+    server = new Xvfb;
+    std::string error;
+    if (!server->Start(error)) {
+      delete server;
+      server = nullptr;
+      startError = error;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+
+ protected:
+  void SetUp() override {
+    if (!server) {
+      if (Xvfb::RequiredHere()) FAIL() << "no X server for the editor tests: " << startError;
+      GTEST_SKIP() << "no X server for the editor tests: " << startError;
+    }
+    display = XOpenDisplay(server->DisplayName().c_str());
+    ASSERT_NE(display, nullptr);
+    int event, error, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+  }
+  void TearDown() override {
+    if (display) XCloseDisplay(display);
+  }
+
+  // A host window at a root position, unmanaged, as big as the editor.
+  Window HostWindow(int x, int y) {
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = WhitePixel(display, DefaultScreen(display));
+    const Window w = XCreateWindow(display, DefaultRootWindow(display), x, y, kPanelWidth, kPanelHeight, 0,
+                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(display, w);
+    XSync(display, False);
+    return w;
+  }
+
+  std::vector<Window> Children(Window w) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    std::vector<Window> list;
+    if (XQueryTree(display, w, &root, &parent, &children, &n)) list.assign(children, children + n);
+    if (children) XFree(children);
+    return list;
+  }
+
+  static bool Open(PluginInstance& plugin, Window parent) {
+    return plugin.Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))) == 1;
+  }
+
+  // Lets the server deliver, then idles the editors as a host's timer would.
+  void IdleAll(std::initializer_list<PluginInstance*> plugins, int rounds = 4) {
+    for (int i = 0; i < rounds; ++i) {
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      for (PluginInstance* p : plugins) p->Dispatch(vst2::effEditIdle);
+    }
+  }
+
+  void Move(int x, int y) {
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
+  }
+  void Button(bool down) {
+    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    XSync(display, False);
+  }
+
+  // The host window's pixels, the editor's included, as 0xRRGGBB.
+  std::vector<std::uint32_t> Screenshot(Window w) {
+    XSync(display, False);
+    XImage* image = XGetImage(display, w, 0, 0, kPanelWidth, kPanelHeight, AllPlanes, ZPixmap);
+    std::vector<std::uint32_t> pixels;
+    if (!image) return pixels;
+    pixels.resize(size_t(kPanelWidth) * kPanelHeight);
+    for (int y = 0; y < kPanelHeight; ++y)
+      for (int x = 0; x < kPanelWidth; ++x) pixels[size_t(y) * kPanelWidth + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixels;
+  }
+  static std::uint32_t At(const std::vector<std::uint32_t>& s, int x, int y) { return s[size_t(y) * kPanelWidth + x]; }
+  static bool Reddish(std::uint32_t p) { return ((p >> 16) & 255) > 180 && ((p >> 8) & 255) < 140 && (p & 255) < 140; }
+
+  ChannelLayout Layout() const {
+    const std::string name = GetParam().name;
+    return name == "QVX1" ? ChannelLayout::Stereo
+                          : (name == "QVX1_SC" ? ChannelLayout::StereoSideChain : ChannelLayout::MonoSideChain);
+  }
+
+  static inline std::string startError;
+  Display* display = nullptr;
+};
+
+TEST_P(X11Editor, DragsClicksAutomationAndTheScreen) {
+  const PanelLayout& layout = PanelLayoutOf(Layout());
+  auto plugin = Instantiate(GetParam().name);
+  vst2::ERect* rect = nullptr;
+  ASSERT_EQ(plugin->Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->right - rect->left, 560);
+  EXPECT_EQ(rect->bottom - rect->top, 330);
+
+  const Window host = HostWindow(0, 0);
+  ASSERT_TRUE(Open(*plugin, host));
+  IdleAll({plugin.get()});
+  const std::vector<Window> children = Children(host);
+  ASSERT_EQ(children.size(), 1u);
+  XWindowAttributes a{};
+  XGetWindowAttributes(display, children[0], &a);
+  EXPECT_EQ(a.x, 0);
+  EXPECT_EQ(a.y, 0);
+  EXPECT_EQ(a.width, 560);
+  EXPECT_EQ(a.height, 330);
+  EXPECT_EQ(a.border_width, 0);
+  EXPECT_EQ(a.map_state, IsViewable);
+
+  // Drag the Threshold knob 10 pixels down: 1.0 becomes 0.95.
+  ASSERT_EQ(plugin->GetParameter(parThreshold), 1.0f);
+  const Point knob = layout.controls[parThreshold].pos;
+  Move(knob.left + 24, knob.top + 24);
+  Button(true);
+  IdleAll({plugin.get()}, 2);
+  Move(knob.left + 24, knob.top + 29);
+  IdleAll({plugin.get()}, 2);
+  Move(knob.left + 27, knob.top + 34);
+  IdleAll({plugin.get()}, 2);
+  Button(false);
+  IdleAll({plugin.get()});
+  EXPECT_FLOAT_EQ(plugin->GetParameter(parThreshold), 0.95f);
+  const auto& automations = plugin->Host().automations;
+  ASSERT_FALSE(automations.empty());
+  EXPECT_EQ(automations.back().index, parThreshold);
+  EXPECT_FLOAT_EQ(automations.back().value, 0.95f);
+
+  // Click the PDE switch: on in the first program, off now.
+  ASSERT_EQ(plugin->GetParameter(parPDE), 1.0f);
+  const Point pde = layout.controls[parPDE].pos;
+  Move(pde.left + 6, pde.top + 6);
+  Button(true);
+  Button(false);
+  IdleAll({plugin.get()});
+  EXPECT_EQ(plugin->GetParameter(parPDE), 0.0f);
+  EXPECT_EQ(automations.back().index, parPDE);
+  EXPECT_EQ(automations.back().value, 0.0f);
+
+  // A change from the host shows at the next idle.
+  plugin->SetParameter(parAutoGain, 0.0f);
+  IdleAll({plugin.get()});
+
+  const std::vector<std::uint32_t> screen = Screenshot(host);
+  ASSERT_FALSE(screen.empty());
+  const Point power = layout.controls[parPower].pos, autoGain = layout.controls[parAutoGain].pos;
+  EXPECT_TRUE(Reddish(At(screen, power.left + 7, power.top + 7))) << "Power is on";
+  EXPECT_FALSE(Reddish(At(screen, pde.left + 7, pde.top + 7))) << "PDE was switched off";
+  EXPECT_FALSE(Reddish(At(screen, autoGain.left + 7, autoGain.top + 7))) << "the host switched Auto Gain off";
+  // The background is this build's own: the header's pixels match its picture.
+  const dib::Bitmap& chassis = Chassis(Layout());
+  int same = 0, total = 0;
+  for (int y = 5; y < 55; y += 3)
+    for (int x = 130; x < 440; x += 5, ++total) same += (chassis.At(x, y) & 0xFFFFFF) == At(screen, x, y);
+  EXPECT_EQ(same, total);
+  // The level meters are covered (no audio has run): their top is dark.
+  const Point inL = layout.meters[mInL];
+  EXPECT_LT((At(screen, inL.left + 2, inL.top) >> 16) & 255, 100);
+
+  plugin->Dispatch(vst2::effEditClose);
+  XSync(display, False);
+  EXPECT_TRUE(Children(host).empty());
+  XDestroyWindow(display, host);
+}
+
+TEST_P(X11Editor, MetersMoveWithTheAudio) {
+  const PanelLayout& layout = PanelLayoutOf(Layout());
+  auto plugin = Instantiate(GetParam().name);
+  plugin->SetSampleRate(44100);
+  plugin->SetBlockSize(512);
+  plugin->SetParameter(parThreshold, 0.0f);  // -40 dB
+  plugin->SetParameter(parRatio, 1.0f);      // limiting
+  plugin->SetParameter(parAutoGain, 0.0f);
+  plugin->Resume();
+  const Window host = HostWindow(0, 0);
+  ASSERT_TRUE(Open(*plugin, host));
+  IdleAll({plugin.get()});
+  const Point inL = layout.meters[mInL], gain = layout.meters[mGain];
+  std::vector<std::uint32_t> screen = Screenshot(host);
+  EXPECT_FALSE(Reddish(At(screen, inL.left + 2, inL.top + 4))) << "silence: the input meter is dark";
+  EXPECT_FALSE(Reddish(At(screen, gain.left + 2, gain.top + 2))) << "silence: no gain reduction";
+
+  // Half a second of a sine at 0.9 (-0.9 dBFS) on every input pin.
+  const int inputs = plugin->Effect()->numInputs, outputs = plugin->Effect()->numOutputs;
+  std::vector<float> in(512), out(512 * outputs);
+  std::vector<float*> inPtrs(inputs, in.data()), outPtrs;
+  for (int o = 0; o < outputs; ++o) outPtrs.push_back(out.data() + 512 * o);
+  for (int block = 0, n = 0; block < 43; ++block) {
+    for (float& x : in) x = 0.9f * static_cast<float>(std::sin(2 * 3.141592653589793 * 1000.0 * n++ / 44100.0));
+    plugin->ProcessReplacing(inPtrs.data(), outPtrs.data(), 512);
+  }
+  IdleAll({plugin.get()});
+  screen = Screenshot(host);
+  EXPECT_TRUE(Reddish(At(screen, inL.left + 2, inL.top + 4))) << "the input meter reaches its top segment";
+  EXPECT_TRUE(Reddish(At(screen, gain.left + 2, gain.top + 150))) << "about 39 dB of gain reduction: a full bar";
+  plugin->Dispatch(vst2::effEditClose);
+  XDestroyWindow(display, host);
+}
+
+TEST_P(X11Editor, OpenCloseAndTwoEditorsLeaveNothingBehind) {
+  auto first = Instantiate(GetParam().name);
+  auto second = Instantiate(GetParam().name);
+  const Window hostA = HostWindow(0, 0), hostB = HostWindow(620, 0);
+  const int files = OpenFileCount();
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(Open(*first, hostA));
+    EXPECT_EQ(first->Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(hostA)), 1) << "second open: no-op";
+    IdleAll({first.get()});
+    EXPECT_EQ(Children(hostA).size(), 1u);
+    first->Dispatch(vst2::effEditClose);
+    first->Dispatch(vst2::effEditClose);
+    first->Dispatch(vst2::effEditIdle);
+    XSync(display, False);
+    EXPECT_TRUE(Children(hostA).empty());
+    EXPECT_EQ(OpenFileCount(), files) << "the editor's display connection is closed";
+  }
+
+  // Side by side: a drag in one changes only its own plug-in.
+  ASSERT_TRUE(Open(*first, hostA));
+  ASSERT_TRUE(Open(*second, hostB));
+  IdleAll({first.get(), second.get()});
+  const Point gain = PanelLayoutOf(Layout()).controls[parOutputGain].pos;
+  const float before = second->GetParameter(parOutputGain);
+  Move(620 + gain.left + 24, gain.top + 24);
+  Button(true);
+  IdleAll({first.get(), second.get()}, 2);
+  Move(620 + gain.left + 24, gain.top + 4);
+  IdleAll({first.get(), second.get()}, 2);
+  Button(false);
+  IdleAll({first.get(), second.get()});
+  EXPECT_FLOAT_EQ(second->GetParameter(parOutputGain), before + 0.1f);
+  EXPECT_FLOAT_EQ(first->GetParameter(parOutputGain), before);
+  EXPECT_TRUE(first->Host().automations.empty());
+
+  // Destroying a plug-in with its editor open closes the editor.
+  second.reset();
+  XSync(display, False);
+  EXPECT_TRUE(Children(hostB).empty());
+  first->Dispatch(vst2::effEditClose);
+  XSync(display, False);
+  EXPECT_EQ(OpenFileCount(), files);
+  XDestroyWindow(display, hostA);
+  XDestroyWindow(display, hostB);
+}
+
+TEST_P(X11Editor, AHostThatDestroysItsWindowFirstOrPassesNoneDoesNotEndTheProcess) {
+  auto plugin = Instantiate(GetParam().name);
+  const Window host = HostWindow(0, 0);
+  ASSERT_TRUE(Open(*plugin, host));
+  IdleAll({plugin.get()});
+  XDestroyWindow(display, host);  // the editor's window goes with it
+  XSync(display, False);
+  plugin->SetParameter(parThreshold, 0.2f);
+  IdleAll({plugin.get()});
+  plugin->Dispatch(vst2::effEditClose);
+
+  EXPECT_EQ(plugin->Dispatch(vst2::effEditOpen, 0, 0, nullptr), 0);
+  EXPECT_EQ(plugin->Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x7fffff0})), 0);
+  plugin->Dispatch(vst2::effEditIdle);
+  plugin->Dispatch(vst2::effEditClose);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, X11Editor, ::testing::ValuesIn(Builds()), BuildName);
+
+}  // namespace
