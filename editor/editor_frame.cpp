@@ -3,6 +3,9 @@
 #ifdef QVX_EDITOR_X11
 #include "editor/platform/x11/x11_frame.h"
 #endif
+#ifdef QVX_EDITOR_WIN32
+#include "editor/platform/win32/win32_frame.h"
+#endif
 
 namespace qvx::editor {
 
@@ -10,6 +13,8 @@ std::unique_ptr<EditorFrame> EditorFrame::Open(void* parent, ChannelLayout layou
                                                HelpLinks* links) {
 #ifdef QVX_EDITOR_X11
   return X11Frame::Create(reinterpret_cast<std::uintptr_t>(parent), layout, plugin, links);
+#elif defined(QVX_EDITOR_WIN32)
+  return Win32Frame::Create(parent, layout, plugin, links);
 #else
   return nullptr;
 #endif

@@ -17,7 +17,8 @@ class EditorFrame {
   virtual ~EditorFrame() = default;
 
   // A borderless 560 x 330 child window at (0, 0) of the host's window
-  // parent (on X11 the parent's window id, passed as the pointer value).
+  // parent (on X11 the parent's window id, passed as the pointer value; on
+  // Windows its HWND).
   // Null if no window could be made there.
   static std::unique_ptr<EditorFrame> Open(void* parent, ChannelLayout layout, EditorPlugin* plugin,
                                            HelpLinks* links = nullptr);

@@ -22,15 +22,21 @@ constexpr Command kCommands[] = {
      "PLUGIN [-i in.wav] [--sidechain sc.wav] -o out.wav [--program N|NAME] [--set NAME=VALUE ...] [--block N] "
      "[--rate HZ]",
      "process an audio file, or the built-in signal, and report levels"},
+#if !defined(_WIN32)  // it draws with Python's matplotlib
     {"plot", qvxhost::RunPlot,
      "PLUGIN [-i in.wav] [--sidechain sc.wav] -o out.png [--program N|NAME] [--set NAME=VALUE ...] [--block N] "
      "[--rate HZ]",
      "picture of the static curve and of levels and gain over time"},
+#endif
     {"bench", qvxhost::RunBench, "PLUGIN [PLUGIN ...] [--block N ...] [--seconds S] [--rounds N] [--rate HZ]",
      "time processReplacing of plug-ins side by side"},
     {"editor", qvxhost::RunEditor,
      "PLUGIN --screenshot out.png [--program N|NAME] [--set NAME=VALUE ...] [--seconds S] [--stay]",
+#if defined(_WIN32)
+     "open the editor in a window, run audio, save a screenshot; with --stay report the editor's changes"},
+#else
      "open the editor in a window (a private Xvfb without display), run audio, save a screenshot"},
+#endif
 };
 
 void Usage(std::FILE* to) {
@@ -51,6 +57,11 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The C run time buffers a file or pipe fully, and a crash under a
+  // debugger loses it: write every line as it comes.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+#endif
   if (argc < 2) {
     Usage(stderr);
     return 2;

@@ -63,7 +63,12 @@ RenderInputs LoadInputs(const RenderJob& job) {
 std::unique_ptr<PluginLibrary> LoadPluginLibrary(const std::string& path) {
   if (path.empty()) throw UsageError("empty plug-in path");
   if (access(path.c_str(), F_OK) != 0) throw std::runtime_error(path + ": no such file");
+#if defined(_WIN32)
+  // A bare name would be looked up on the system's DLL search path.
+  return std::make_unique<PluginLibrary>(path.find_first_of("/\\:") == std::string::npos ? ".\\" + path : path);
+#else
   return std::make_unique<PluginLibrary>(path.find('/') == std::string::npos ? "./" + path : path);
+#endif
 }
 
 std::unique_ptr<PluginInstance> StartInstance(const PluginLibrary& library, const RenderJob& job, double rate) {
@@ -150,7 +155,11 @@ RenderResult RunRender(const PluginInstance& plugin, const RenderJob& job, const
 }
 
 std::string BaseName(const std::string& path) {
+#if defined(_WIN32)
+  const auto slash = path.find_last_of("/\\:");
+#else
   const auto slash = path.rfind('/');
+#endif
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -74,7 +74,8 @@ PluginLibrary::~PluginLibrary() {
 PluginLibrary::EntryProc PluginLibrary::FindEntry(Entry entry) const {
   auto find = [this](const char* name) -> EntryProc {
 #if defined(_WIN32)
-    return reinterpret_cast<EntryProc>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name));
+    return reinterpret_cast<EntryProc>(
+        reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name)));
 #else
     return reinterpret_cast<EntryProc>(dlsym(handle_, name));
 #endif

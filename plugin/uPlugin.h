@@ -8,6 +8,7 @@
 
 #include "editor/editor_plugin.h"
 #include "engine/engine.h"
+#include "fpu.h"
 #include "layout.h"
 #include "params.h"
 #include "vst2/audioeffect.h"
@@ -107,6 +108,12 @@ class APlugin : public vst2::AudioEffectX {
   char FHostVendor[vst2::kVstMaxVendorStrLen + 1] = {};
   char FHostProduct[vst2::kVstMaxProductStrLen + 1] = {};
   ParamExchange FExchange;  // FParams and FChanged
+  // The engine computes its default coefficients as it is built: the
+  // floating-point exceptions are masked before, so that a host that left
+  // them unmasked does not get a trap while it creates the plug-in.
+  struct FloatingPointMask {
+    FloatingPointMask() noexcept { MaskFloatingPointExceptions(); }
+  } FMaskBeforeEngine;
   Engine<kLayout> FEngine{FExchange};
   std::atomic<bool> FEditorClosed{false};
   APluginProgram* FPrograms[kNumPrograms] = {};

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #if defined(__unix__)
@@ -11,6 +12,13 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
 #endif
 
 namespace qvx::util {
@@ -85,12 +93,85 @@ bool ReadKeyFileString(const std::string& path, const std::string& name, std::st
   return true;
 }
 
+#if defined(_WIN32)
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                    nullptr);
+  std::string narrow(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n, nullptr, nullptr);
+  return narrow;
+}
+
+// The string data of one value: empty for another type, for no value, and for
+// one too long to be a path.
+std::wstring QueryString(HKEY key, const std::wstring& name) {
+  std::vector<BYTE> data;
+  DWORD type = REG_NONE;
+  // The value may change between the size query and the read: a few tries.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    DWORD size = 0;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return {};
+    if (size > (kMaxRegistryPath + 1) * sizeof(wchar_t)) return {};
+    data.assign(size, 0);
+    const LONG result = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size);
+    if (result == ERROR_MORE_DATA) continue;
+    if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+    data.resize(size);
+    // Whole UTF-16 units only, up to the first terminator if there is one.
+    std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+    if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+    if (const auto end = text.find(L'\0'); end != std::wstring::npos) text.resize(end);
+    if (text.size() > kMaxRegistryPath) return {};
+    if (type == REG_EXPAND_SZ && !text.empty()) {
+      const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+      if (needed == 0 || needed > kMaxRegistryPath + 1) return {};
+      std::wstring expanded(needed, L'\0');
+      const DWORD written = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), needed);
+      if (written == 0 || written > needed) return {};
+      expanded.resize(written - 1);
+      text = expanded;
+    }
+    return text;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ReadMachineRegistryString(const std::string& keyPath, const std::string& name, std::string& value) {
+  value.clear();
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(keyPath).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  value = Utf8(QueryString(key, Wide(name)));
+  RegCloseKey(key);
+  return true;
+}
+
+bool ReadRegistryString(const std::string& name, std::string& value) {
+  return ReadMachineRegistryString(kRegistryKey, name, value);
+}
+#else
 bool ReadRegistryString(const std::string& name, std::string& value) {
   value.clear();
   for (const std::string& dir : SystemConfigDirs())
     if (ReadKeyFileString(dir + "/" + kKeyFolder + "/" + kKeyFileName, name, value)) return true;
   return false;
 }
+#endif
 
 #if defined(__unix__)
 bool OpenWith(const std::string& program, const std::string& target) {
@@ -132,6 +213,21 @@ bool OpenWith(const std::string& program, const std::string& target) {
 bool OpenWith(const std::string&, const std::string&) { return false; }
 #endif
 
+#if defined(_WIN32)
+bool OpenWithDefaultApplication(const std::string& target, void* ownerWindow) {
+  if (target.empty()) return false;
+  // The shell's open request on the document or address itself: whatever
+  // the path holds is never read by a command interpreter.
+  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(static_cast<HWND>(ownerWindow), L"open",
+                                                              Wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return result > 32;
+}
+
+bool OpenWithDefaultApplication(const std::string& target) { return OpenWithDefaultApplication(target, nullptr); }
+#else
 bool OpenWithDefaultApplication(const std::string& target) { return OpenWith("xdg-open", target); }
+
+bool OpenWithDefaultApplication(const std::string& target, void*) { return OpenWithDefaultApplication(target); }
+#endif
 
 }  // namespace qvx::util

@@ -1,6 +1,7 @@
 // Block driver: parameter pickup and ramps, dither noise, and the frame loop.
 // Included by engine.cpp only.
 
+#include <bit>
 #include <cmath>
 
 #include "plugin/config.h"
@@ -82,6 +83,7 @@ void Engine<L>::BeginBlock() noexcept {
     if (i == parThreshold || i == parRatio) FCurveDirty = true;
     FRampCount[i] = FRampLength;
     FRampsActive = FRampLength;
+    if (FRampLength > 0) FRampMask |= 1u << i;
     // With no ramp length (a rate below 5 Hz) the count is 0 and the step is never read.
     if (FRampLength > 0) FStep[i] = f32((double(FTarget[i]) - FCurrent[i]) / FRampLength);
   }
@@ -90,6 +92,7 @@ void Engine<L>::BeginBlock() noexcept {
     FResetAll = false;
     FRampsActive = 1;
     for (auto& count : FRampCount) count = 1;
+    FRampMask = (1u << kNumParams) - 1;
   }
   // The curve table follows Threshold and Ratio once nothing ramps any more.
   if (FCurveDirty && FRampsActive == 0) {
@@ -110,27 +113,86 @@ void Engine<L>::RunFrames(const float* const* inputs, float* const* outputs, int
   gNoiseState.store(noise.state, std::memory_order_relaxed);
 }
 
+// Frame by frame, in chunks: first the ramp step of every frame of the chunk
+// (with the exponentials, filter designs and curve shapes it recomputes),
+// then the input stage and detector of every frame, the curve, and the
+// envelopes and output stage. Each sweep restores the parameters its frame
+// had; the order of the work of one frame is unchanged, but the parameter
+// work and the curve of neighbouring frames, independent of each other, can
+// overlap.
 template <ChannelLayout L>
 void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outputs, int32_t frames,
                                   NoiseSequence& noise) noexcept {
-  for (int32_t j = 0; j < frames; ++j) {
-    StepRamps();
-    // One noise value per frame, the same on every input, keeps the detector
-    // and the filters away from exact zeros and denormals.
-    const float z = noise.Next();
-    float x[kChannels];
-    float sc[kChannels];
-    for (int c = 0; c < kChannels; ++c) x[c] = f32(double(Admit(inputs[c][j])) + z);
-    if constexpr (kSideChain) {
-      for (int c = 0; c < kChannels; ++c) sc[c] = f32(double(Admit(inputs[kChannels + c][j])) + z);
-      ProcessSample(x, sc);
-    } else {
-      // Without a side-chain input the detector listens to the main signal
-      // as the input stage has left it.
-      ProcessSample(x, x);
+  constexpr int32_t kChunk = 32;
+  for (int32_t done = 0; done < frames; done += kChunk) {
+    const int32_t n = frames - done < kChunk ? frames - done : kChunk;
+    RampedFrame ramped[kChunk];
+    for (int32_t j = 0; j < n; ++j) {
+      StepRamps();
+      Capture(ramped[j]);
     }
-    for (int c = 0; c < kChannels; ++c) outputs[c][j] = x[c];
+
+    float x[kChunk][kChannels], y[kChunk][kChannels], D[kChunk];
+    bool active[kChunk];
+    for (int32_t j = 0; j < n; ++j) {
+      Restore(ramped[j]);
+      // One noise value per frame, the same on every input, keeps the
+      // detector and the filters away from exact zeros and denormals.
+      const float z = noise.Next();
+      for (int c = 0; c < kChannels; ++c) x[j][c] = f32(double(Admit(inputs[c][done + j])) + z);
+      if constexpr (kSideChain) {
+        float sc[kChannels];
+        for (int c = 0; c < kChannels; ++c) sc[c] = f32(double(Admit(inputs[kChannels + c][done + j])) + z);
+        active[j] = DetectSample(x[j], sc, y[j], D[j]);
+      } else {
+        // Without a side-chain input the detector listens to the main signal
+        // as the input stage has left it.
+        active[j] = DetectSample(x[j], x[j], y[j], D[j]);
+      }
+    }
+
+    float F[kChunk], Ga[kChunk];
+    for (int32_t j = 0; j < n; ++j) {
+      if (!active[j]) continue;
+      if (FCurveDirty)
+        CurveGainDirect(ramped[j].shape, ramped[j].fullScale, D[j], F[j], Ga[j]);
+      else
+        CurveGainFromTable(FGainTable, D[j], F[j], Ga[j]);
+    }
+
+    for (int32_t j = 0; j < n; ++j) {
+      Restore(ramped[j]);
+      if (active[j])
+        ApplyGain(x[j], y[j], F[j], Ga[j]);
+      else
+        BypassOutput();
+      for (int c = 0; c < kChannels; ++c) outputs[c][done + j] = x[j][c];
+    }
   }
+}
+
+template <ChannelLayout L>
+void Engine<L>::Capture(RampedFrame& frame) const noexcept {
+  for (int i = 0; i < kNumParams; ++i) frame.current[i] = FCurrent[i];
+  frame.coefAttack = FCoefAttack;
+  frame.coefGainLP = FCoefGainLP;
+  frame.coefRelease = FCoefRelease;
+  frame.lowCut = FLowCut;
+  frame.hiCut = FHiCut;
+  if (FCurveDirty) {
+    frame.shape = ShapeOf(FCurrent[parThreshold], FCurrent[parRatio]);
+    frame.fullScale = CurveAtFullScale(frame.shape);
+  }
+}
+
+template <ChannelLayout L>
+void Engine<L>::Restore(const RampedFrame& frame) noexcept {
+  for (int i = 0; i < kNumParams; ++i) FCurrent[i] = frame.current[i];
+  FCoefAttack = frame.coefAttack;
+  FCoefGainLP = frame.coefGainLP;
+  FCoefRelease = frame.coefRelease;
+  FLowCut = frame.lowCut;
+  FHiCut = frame.hiCut;
 }
 
 // Advances every running ramp by one frame. A ramp of N frames takes N - 1
@@ -138,11 +200,13 @@ void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outp
 template <ChannelLayout L>
 void Engine<L>::StepRamps() noexcept {
   if (FRampsActive == 0) return;
-  for (int i = 0; i < kNumParams; ++i) {
+  // The running ramps, in index order.
+  for (uint32_t running = FRampMask; running != 0; running &= running - 1) {
+    const int i = std::countr_zero(running);
     const uint32_t k = FRampCount[i];
-    if (k == 0) continue;
     FCurrent[i] = k == 1 ? FTarget[i] : f32(double(FCurrent[i]) + FStep[i]);
     FRampCount[i] = k - 1;
+    if (k == 1) FRampMask &= ~(1u << i);
     switch (i) {
       case parAttack: SetAttack(FCurrent[i]); break;
       case parRelease: SetRelease(FCurrent[i]); break;

@@ -1,9 +1,10 @@
 // Steady-state blocks: while no parameter moves, the frame loop is split into
-// three passes over a chunk of frames, so that the processor can overlap the
-// long per-frame chains of neighbouring frames:
-//   1. input stage and detector, for every frame of the chunk;
-//   2. gain computer and gain meter (the one chain carried from frame to frame);
-//   3. auto gain, mix, output gain, phase, listen and output meters.
+// passes over a chunk of frames, each pass one step of the signal path for
+// every frame of the chunk. A step without memory (gain, mix, the detector's
+// mix and level) runs over whole rows at once; a step with memory (a filter,
+// a meter, the gain computer's envelopes) runs as a short loop that keeps its
+// state in registers, and the processor overlaps its frames with the work
+// around them.
 // The arithmetic is that of the frame-by-frame path (ProcessSample and
 // ComputeGain), store point for store point; only the order in which
 // independent work is done differs. States, meters and parameter values live
@@ -11,11 +12,41 @@
 // Included by engine.cpp only.
 
 #include <cmath>
+#include <type_traits>
 
 namespace qvx {
 
-// Frames per pass: the intermediate rows stay in the first-level cache.
-inline constexpr int kPassFrames = 256;
+namespace {
+
+// Two lanes, for two frames at a time. Every operation works lane by lane
+// with the rounding of its scalar form; Narrow is the store point f32.
+using Float2 = float __attribute__((vector_size(8)));
+using Double2 = double __attribute__((vector_size(16)));
+using Int2 = int32_t __attribute__((vector_size(8)));
+using Bits2 = uint64_t __attribute__((vector_size(16)));
+
+inline Double2 Widen(Float2 v) noexcept { return __builtin_convertvector(v, Double2); }
+inline Float2 Narrow(Double2 v) noexcept { return __builtin_convertvector(v, Float2); }
+inline Double2 Abs(Double2 v) noexcept { return (Double2)((Bits2)v & 0x7fffffffffffffffull); }
+
+// RunBiquad on two lanes, the state held as w1 and w2 of both.
+inline Double2 RunBiquad(const BiquadCoefs& c, Double2& w1, Double2& w2, Double2 x) noexcept {
+  const Double2 w0 = x - c.a1 * w1 - c.a2 * w2;
+  const Double2 y = c.b0 * w0 + c.b1 * w1 + c.b2 * w2;
+  w2 = w1;
+  w1 = w0;
+  return y;
+}
+
+// FollowPeak on two lanes.
+inline Float2 FollowPeak(Float2 meter, Float2 x, float k) noexcept {
+  const Double2 v = Abs(Widen(x)) + 1e-20;
+  const Double2 m = Widen(meter);
+  const Double2 fall = m + (v - m) * double(k);
+  return Narrow(v >= m ? v : fall);
+}
+
+}  // namespace
 
 template <ChannelLayout L>
 void Engine<L>::RunSteadyFrames(const float* const* inputs, float* const* outputs, int32_t frames,
@@ -34,138 +65,265 @@ template <ChannelLayout L>
 void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs, int32_t frames,
                                NoiseSequence& noise) noexcept {
   const float* p = FCurrent;
-  float xs[kChannels][kPassFrames];  // main samples after the input stage
-  float ys[kChannels][kPassFrames];  // filtered detector signal
-  float Ds[kPassFrames];             // detector level
-  float Ms[kPassFrames];             // gain to apply, auto gain included
+  const int32_t n = frames;
+  float zs[kPassFrames];                         // dither noise
+  float xs[kChannels][kPassFrames];              // main samples after the input stage
+  float scs[kSideChain ? kChannels : 1][kPassFrames];  // side-chain samples with noise
+  float ys[kChannels][kPassFrames];              // detector signal, filtered in place
 
-  // Pass 1: input stage and detector.
+  // Noise: the sequence's states first (the one serial step), then the values.
+  {
+    uint32_t states[kPassFrames];
+    NoiseSequence z = noise;
+    for (int32_t j = 0; j < n; ++j) {
+      z.state = z.state * 1664525u + 1013904223u;
+      states[j] = z.state;
+    }
+    noise = z;
+    for (int32_t j = 0; j < n; ++j) zs[j] = NoiseSequence::Value(states[j]);
+  }
+
+  // Input stage: noise, input gain and balance.
   {
     const double G = p[parInputGain];
     const double B = p[parBalance];
-    const double f = p[parInputFilter];
+    const double balance[2] = {1.0 - B, B};
+    for (int c = 0; c < kChannels; ++c) {
+      const float* in = inputs[c];
+      float* x = xs[c];
+      if constexpr (kChannels == 2) {
+        const double side = balance[c];
+        for (int32_t j = 0; j < n; ++j) x[j] = f32(f32(double(Admit(in[j])) + zs[j]) * G * side * 2.0);
+      } else {
+        for (int32_t j = 0; j < n; ++j) x[j] = f32(f32(double(Admit(in[j])) + zs[j]) * G);
+      }
+    }
+    if constexpr (kSideChain) {
+      for (int c = 0; c < kChannels; ++c) {
+        const float* in = inputs[kChannels + c];
+        for (int32_t j = 0; j < n; ++j) scs[c][j] = f32(double(Admit(in[j])) + zs[j]);
+      }
+    }
+  }
+
+  // Input high-pass, cross-faded by its switch; frozen while fully off.
+  const double f = p[parInputFilter];
+  if (f > 0) {
+    const BiquadCoefs hp = FInputHP;
+    if constexpr (kChannels == 2) {  // left and right in the two lanes
+      Double2 w1 = {FInputHPState[0].w1, FInputHPState[1].w1}, w2 = {FInputHPState[0].w2, FInputHPState[1].w2};
+      for (int32_t j = 0; j < n; ++j) {
+        const Double2 in = Widen(Float2{xs[0][j], xs[1][j]});
+        const Float2 x = Narrow(RunBiquad(hp, w1, w2, in) * f + (1.0 - f) * in);
+        xs[0][j] = x[0];
+        xs[1][j] = x[1];
+      }
+      for (int c = 0; c < 2; ++c) FInputHPState[c] = {w1[c], w2[c]};
+    } else {
+      BiquadState state = FInputHPState[0];
+      for (int32_t j = 0; j < n; ++j) xs[0][j] = f32(RunBiquad(hp, state, xs[0][j]) * f + (1.0 - f) * xs[0][j]);
+      FInputHPState[0] = state;
+    }
+  }
+
+  // Detector signal: main and side chain mixed.
+  {
     const double S = p[parSideChain];
-    const BiquadCoefs inputHP = FInputHP, lowCut = FLowCut, hiCut = FHiCut;
-    BiquadState inputHPState[kChannels], lowCutState[kChannels], hiCutState[kChannels];
+    for (int c = 0; c < kChannels; ++c) {
+      const float* sc = kSideChain ? scs[kSideChain ? c : 0] : xs[c];
+      const float* x = xs[c];
+      float* d = ys[c];
+      for (int32_t j = 0; j < n; ++j) d[j] = f32(sc[j] * S + (1.0 - S) * x[j]);
+    }
+  }
+
+  // Low-cut and hi-cut of every channel and the input meters. The filters
+  // are skewed like the envelopes (see RunEnvelopes): pass j runs the low-cut
+  // for frame j and the hi-cut for frame j - 1, so that the channels' filter
+  // and meter chains all run side by side. In stereo, left and right share
+  // the two lanes of each operation.
+  if constexpr (kChannels == 2) {
+    const BiquadCoefs lowCut = FLowCut, hiCut = FHiCut;
+    Double2 low1 = {FLowCutState[0].w1, FLowCutState[1].w1}, low2 = {FLowCutState[0].w2, FLowCutState[1].w2};
+    Double2 hi1 = {FHiCutState[0].w1, FHiCutState[1].w1}, hi2 = {FHiCutState[0].w2, FHiCutState[1].w2};
+    Float2 inLevel = {FInLevel[0].load(std::memory_order_relaxed), FInLevel[1].load(std::memory_order_relaxed)};
+    const float coefMeter = FCoefMeter;
+    Float2 lows[kPassFrames];
+    const auto pass = [&](int32_t j, auto kEdge) {
+      if (!kEdge || j < n) {
+        lows[j] = Narrow(RunBiquad(lowCut, low1, low2, Widen(Float2{ys[0][j], ys[1][j]})));
+        inLevel = FollowPeak(inLevel, Float2{xs[0][j], xs[1][j]}, coefMeter);
+      }
+      if (!kEdge || j >= 1) {
+        const Float2 y = Narrow(RunBiquad(hiCut, hi1, hi2, Widen(lows[j - 1])));
+        ys[0][j - 1] = y[0];
+        ys[1][j - 1] = y[1];
+      }
+    };
+    if (n > 0) pass(0, std::true_type{});
+    for (int32_t j = 1; j < n; ++j) pass(j, std::false_type{});
+    if (n > 0) pass(n, std::true_type{});
+    for (int c = 0; c < 2; ++c) {
+      FLowCutState[c] = {low1[c], low2[c]};
+      FHiCutState[c] = {hi1[c], hi2[c]};
+      FInLevel[c].store(inLevel[c], std::memory_order_relaxed);
+    }
+  } else {
+    const BiquadCoefs lowCut = FLowCut, hiCut = FHiCut;
+    BiquadState lowState[kChannels], hiState[kChannels];
     float inLevel[kChannels];
     for (int c = 0; c < kChannels; ++c) {
-      inputHPState[c] = FInputHPState[c];
-      lowCutState[c] = FLowCutState[c];
-      hiCutState[c] = FHiCutState[c];
+      lowState[c] = FLowCutState[c];
+      hiState[c] = FHiCutState[c];
       inLevel[c] = FInLevel[c].load(std::memory_order_relaxed);
     }
     const float coefMeter = FCoefMeter;
-    NoiseSequence z = noise;
-    for (int32_t j = 0; j < frames; ++j) {
-      const float zj = z.Next();
-      float x[kChannels], sc[kChannels];
-      for (int c = 0; c < kChannels; ++c) x[c] = f32(double(Admit(inputs[c][j])) + zj);
-      if constexpr (kSideChain)
-        for (int c = 0; c < kChannels; ++c) sc[c] = f32(double(Admit(inputs[kChannels + c][j])) + zj);
-
-      if constexpr (kChannels == 2) {
-        x[0] = f32(x[0] * G * (1.0 - B) * 2.0);
-        x[1] = f32(x[1] * G * B * 2.0);
-      } else {
-        x[0] = f32(x[0] * G);
-      }
-      if (f > 0) {
-        for (int c = 0; c < kChannels; ++c) {
-          const double y = RunBiquad(inputHP, inputHPState[c], x[c]);
-          x[c] = f32(y * f + (1.0 - f) * x[c]);
+    float lows[kChannels][kPassFrames];
+    const auto pass = [&](int32_t j, auto kEdge) {
+      for (int c = 0; c < kChannels; ++c) {
+        if (!kEdge || j < n) {
+          lows[c][j] = f32(RunBiquad(lowCut, lowState[c], ys[c][j]));
+          inLevel[c] = FollowPeak(inLevel[c], xs[c][j], coefMeter);
         }
+        if (!kEdge || j >= 1) ys[c][j - 1] = f32(RunBiquad(hiCut, hiState[c], lows[c][j - 1]));
       }
-      for (int c = 0; c < kChannels; ++c) inLevel[c] = FollowPeak(inLevel[c], x[c], coefMeter);
-      if constexpr (!kSideChain)
-        for (int c = 0; c < kChannels; ++c) sc[c] = x[c];
-
-      float y[kChannels];
-      for (int c = 0; c < kChannels; ++c) {
-        const float d = f32(sc[c] * S + (1.0 - S) * x[c]);
-        const float low = f32(RunBiquad(lowCut, lowCutState[c], d));
-        y[c] = f32(RunBiquad(hiCut, hiCutState[c], low));
-      }
-      double level = std::fabs(double(y[0])) + 1e-20;
-      for (int c = 1; c < kChannels; ++c) {
-        const double other = std::fabs(double(y[c])) + 1e-20;
-        if (other > level) level = other;
-      }
-      Ds[j] = f32(level);
-      for (int c = 0; c < kChannels; ++c) {
-        xs[c][j] = x[c];
-        ys[c][j] = y[c];
-      }
-    }
-    noise = z;
+    };
+    if (n > 0) pass(0, std::true_type{});
+    for (int32_t j = 1; j < n; ++j) pass(j, std::false_type{});
+    if (n > 0) pass(n, std::true_type{});
     for (int c = 0; c < kChannels; ++c) {
-      FInputHPState[c] = inputHPState[c];
-      FLowCutState[c] = lowCutState[c];
-      FHiCutState[c] = hiCutState[c];
+      FLowCutState[c] = lowState[c];
+      FHiCutState[c] = hiState[c];
       FInLevel[c].store(inLevel[c], std::memory_order_relaxed);
     }
   }
 
-  // Pass 2: the gain computer, with the switches fixed for the loop.
+  // The curve read from the table: from the detector signal's instantaneous
+  // peak level D, linked across the channels, to the gain F. Two frames at a
+  // time, each lane the arithmetic of CurveGainFromTable.
+  float Fs[kPassFrames];
+  {
+    const float* table = FGainTable;
+    int32_t j = 0;
+    for (; j + 1 < n; j += 2) {
+      const auto level = [&](int c) { return Abs(Widen(Float2{ys[c][j], ys[c][j + 1]})) + 1e-20; };
+      Double2 linked = level(0);
+      for (int c = 1; c < kChannels; ++c) {
+        const Double2 other = level(c);
+        linked = other > linked ? other : linked;
+      }
+      const Float2 D = Narrow(linked);
+      const Float2 one = {1.0f, 1.0f};
+      const Float2 E = D < one ? D : one;
+      const Float2 V = D > one ? D : one;
+      const Double2 q = Widen(E) / 0.001;
+      const Int2 i = __builtin_convertvector(q, Int2);  // truncated towards zero
+      const Double2 u = q - __builtin_convertvector(i, Double2);
+      const Double2 below = {table[i[0]], table[i[1]]};
+      const Double2 above = {table[i[0] + 1], table[i[1] + 1]};
+      const Float2 F = Narrow((1.0 - u) * below + u * above) / V;
+      Fs[j] = F[0];
+      Fs[j + 1] = F[1];
+    }
+    for (; j < n; ++j) {
+      double level = std::fabs(double(ys[0][j])) + 1e-20;
+      for (int c = 1; c < kChannels; ++c) {
+        const double other = std::fabs(double(ys[c][j])) + 1e-20;
+        if (other > level) level = other;
+      }
+      float Ga;
+      CurveGainFromTable(table, f32(level), Fs[j], Ga);
+    }
+  }
+
+  // The envelopes and the output stage, with the switches fixed for the loop.
   const EnvelopeSwitches on = Switches();
   if (on.smooth) {
     if (on.opto)
-      on.pde ? RunGainPass<true, true, true>(Ds, Ms, frames) : RunGainPass<true, true, false>(Ds, Ms, frames);
+      on.pde ? RunEnvelopes<true, true, true>(Fs, xs, ys, outputs, n)
+             : RunEnvelopes<true, true, false>(Fs, xs, ys, outputs, n);
     else
-      on.pde ? RunGainPass<true, false, true>(Ds, Ms, frames) : RunGainPass<true, false, false>(Ds, Ms, frames);
+      on.pde ? RunEnvelopes<true, false, true>(Fs, xs, ys, outputs, n)
+             : RunEnvelopes<true, false, false>(Fs, xs, ys, outputs, n);
   } else {
     if (on.opto)
-      on.pde ? RunGainPass<false, true, true>(Ds, Ms, frames) : RunGainPass<false, true, false>(Ds, Ms, frames);
+      on.pde ? RunEnvelopes<false, true, true>(Fs, xs, ys, outputs, n)
+             : RunEnvelopes<false, true, false>(Fs, xs, ys, outputs, n);
     else
-      on.pde ? RunGainPass<false, false, true>(Ds, Ms, frames) : RunGainPass<false, false, false>(Ds, Ms, frames);
-  }
-
-  // Pass 3: auto gain, mix, output gain, phase, listen and output meters.
-  {
-    const double W = p[parMix];
-    const double O = p[parOutputGain];
-    const double Ph = p[parPhaseInv];
-    const double Ls = p[parSCListen];
-    const float coefMeter = FCoefMeter;
-    for (int c = 0; c < kChannels; ++c) {
-      float outLevel = FOutLevel[c].load(std::memory_order_relaxed);
-      float* out = outputs[c];
-      for (int32_t j = 0; j < frames; ++j) {
-        float x = xs[c][j];
-        x = f32((1.0 - W) * x + double(x) * Ms[j] * W);
-        x = f32(x * O * Ph);
-        x = f32(ys[c][j] * Ls + (1.0 - Ls) * x);
-        outLevel = FollowPeak(outLevel, x, coefMeter);
-        out[j] = x;
-      }
-      FOutLevel[c].store(outLevel, std::memory_order_relaxed);
-    }
+      on.pde ? RunEnvelopes<false, false, true>(Fs, xs, ys, outputs, n)
+             : RunEnvelopes<false, false, false>(Fs, xs, ys, outputs, n);
   }
 }
 
-// From the detector levels D to the gains M that the output stage applies.
+// The envelope chain over a row of curve gains F and the gain meter, then
+// auto gain, mix, output gain and phase, listen and the output meters.
+// Each stage of the chain carries its state from frame to frame, and within a
+// frame every stage waits for the one before. So the loop is skewed: pass j
+// runs the recovery for frame j, the attack for frame j - 1 and the low-pass
+// stages for frames j - 2 to j - 4, and the stages of one pass, independent
+// of each other, run side by side.
 template <ChannelLayout L>
 template <bool kSmooth, bool kOpto, bool kPde>
-void Engine<L>::RunGainPass(const float* D, float* M, int32_t frames) noexcept {
+void Engine<L>::RunEnvelopes(const float* F, const float (*x)[kPassFrames], const float (*y)[kPassFrames],
+                             float* const* outputs, int32_t frames) noexcept {
+  constexpr int32_t kStages = 5;
   const EnvelopeCoefs k = EnvelopeCoefficients();
   const EnvelopeSwitches on{kSmooth, kOpto, kPde};
   EnvelopeState env = Envelopes();
-  const float* table = FGainTable;
   const float Ga = f32(1.0 / FGainTable[1000]);
   const double autoGain = (Ga - 1.0) * FCurrent[parAutoGain] + 1.0;
   const float coefMeter = FCoefMeter;
   float gainMeter = FGainMeter.load(std::memory_order_relaxed);
-  for (int32_t j = 0; j < frames; ++j) {
-    // As in ComputeGain: the table up to full scale, 1/D above it.
-    const float E = D[j] < 1.0f ? D[j] : 1.0f;
-    const float V = D[j] > 1.0f ? D[j] : 1.0f;
-    const float b = CurveFromTable(table, E);
-    const float F = f32(b / V);
-    const float Gc = StepEnvelopes(env, k, on, F);
-    gainMeter = FollowGain(gainMeter, Gc, coefMeter);
-    M[j] = f32(Gc * autoGain);
-  }
+  // Each stage's result, by frame.
+  float H[kPassFrames], A[kPassFrames], P1[kPassFrames], P2[kPassFrames], M[kPassFrames];
+
+  // One pass; with kEdge, the stages that have no frame in this pass (at the
+  // start and the end of the chunk) are left out.
+  const auto pass = [&](int32_t j, auto kEdge) {
+    const auto has = [&](int32_t frame) { return !kEdge || (frame >= 0 && frame < frames); };
+    if (has(j)) H[j] = StepRecovery(env, k, on, F[j]);
+    if (has(j - 1)) A[j - 1] = StepAttack(env, k, H[j - 1]);
+    if (has(j - 2)) P1[j - 2] = StepLowPass(env.lp1, A[j - 2], k.gainLP);
+    if (has(j - 3)) P2[j - 3] = StepLowPass(env.lp2, P1[j - 3], k.gainLP);
+    if (has(j - 4)) {
+      const float Gc = StepLowPass(env.lp3, P2[j - 4], k.gainLP);
+      gainMeter = FollowGain(gainMeter, Gc, coefMeter);
+      M[j - 4] = f32(Gc * autoGain);
+    }
+  };
+  const int32_t passes = frames + kStages - 1;
+  const int32_t inner = frames >= kStages ? frames : kStages - 1;  // passes below have every stage
+  int32_t j = 0;
+  for (; j < kStages - 1 && j < passes; ++j) pass(j, std::true_type{});
+  for (; j < inner; ++j) pass(j, std::false_type{});
+  for (; j < passes; ++j) pass(j, std::true_type{});
   SetEnvelopes(env);
   FGainMeter.store(gainMeter, std::memory_order_relaxed);
+
+  // The output stage, row by row.
+  const double W = FCurrent[parMix];
+  const double O = FCurrent[parOutputGain];
+  const double Ph = FCurrent[parPhaseInv];
+  const double Ls = FCurrent[parSCListen];
+  for (int c = 0; c < kChannels; ++c) {
+    float* out = outputs[c];
+    for (int32_t i = 0; i < frames; ++i) {
+      const float mixed = f32((1.0 - W) * x[c][i] + double(x[c][i]) * M[i] * W);
+      const float scaled = f32(mixed * O * Ph);
+      out[i] = f32(y[c][i] * Ls + (1.0 - Ls) * scaled);
+    }
+  }
+
+  // Output meters; in stereo, left and right in the two lanes.
+  if constexpr (kChannels == 2) {
+    Float2 level = {FOutLevel[0].load(std::memory_order_relaxed), FOutLevel[1].load(std::memory_order_relaxed)};
+    for (int32_t i = 0; i < frames; ++i) level = FollowPeak(level, Float2{outputs[0][i], outputs[1][i]}, coefMeter);
+    for (int c = 0; c < 2; ++c) FOutLevel[c].store(level[c], std::memory_order_relaxed);
+  } else {
+    float level = FOutLevel[0].load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < frames; ++i) level = FollowPeak(level, outputs[0][i], coefMeter);
+    FOutLevel[0].store(level, std::memory_order_relaxed);
+  }
 }
 
 }  // namespace qvx

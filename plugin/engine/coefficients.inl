@@ -9,8 +9,16 @@ namespace qvx {
 
 template <ChannelLayout L>
 Engine<L>::Engine(ParamExchange& params) noexcept : FExchange(params) {
-  FSampleRate = 44100.0;
+  SetRate(44100.0);
   ComputeRateValues();
+}
+
+// The rate, and what the per-frame formulas would otherwise recompute from
+// it alone.
+template <ChannelLayout L>
+void Engine<L>::SetRate(double rate) noexcept {
+  FSampleRate = rate;
+  FCoefGainLPLong = OnePoleCoef(0.00015);
 }
 
 // k = 1 - exp(-1/(t fs)): a follower s += (x - s) k reaches 1 - 1/e of a step
@@ -69,7 +77,7 @@ void Engine<L>::SetAttack(float t) noexcept {
     FCoefGainLP = OnePoleCoef(t / 6.0);
   } else {
     FCoefAttack = OnePoleCoef(t - 0.00045);
-    FCoefGainLP = OnePoleCoef(0.00015);
+    FCoefGainLP = FCoefGainLPLong;  // OnePoleCoef(0.00015)
   }
 }
 
@@ -100,8 +108,10 @@ void Engine<L>::ComputeRateValues() noexcept {
 // and side-chain filter values at the new rate.
 template <ChannelLayout L>
 void Engine<L>::setSampleRate(float rate) noexcept {
-  if (!std::isfinite(rate) || !(rate > 0.0f)) return;
-  FSampleRate = rate;
+  // At 40 Hz and below the fixed 20 Hz input high-pass would sit at or above
+  // half the rate, where its design has no meaning (and its output is NaN).
+  if (!std::isfinite(rate) || !(rate > 40.0f)) return;
+  SetRate(rate);
   FRateChanged = true;
   FExchange.FlagAll();
   FResetAll = true;

@@ -3,10 +3,10 @@
 // into the frame loop.
 #include "plugin/engine/engine.h"
 
-#include "plugin/engine/block_driver.inl"
 #include "plugin/engine/coefficients.inl"
 #include "plugin/engine/gain_computer.inl"
 #include "plugin/engine/signal_path.inl"
+#include "plugin/engine/block_driver.inl"
 #include "plugin/engine/block_passes.inl"
 
 namespace qvx {

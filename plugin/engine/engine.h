@@ -52,12 +52,23 @@ struct EnvelopeSwitches {
   bool smooth, opto, pde;
 };
 
+// What the gain curve takes from Threshold and Ratio alone: T^(1-R), the
+// slope R and the exponent a.
+struct CurveShape {
+  double knee;
+  double slope;
+  float a;
+};
+
 // The module's dither noise sequence: a 32-bit linear congruential generator
 // whose top 24 bits give u in [0, 1); each draw is z = (u - 0.5) 6e-10.
 struct NoiseSequence {
   uint32_t state;
   float Next() noexcept {
     state = state * 1664525u + 1013904223u;
+    return Value(state);
+  }
+  static float Value(uint32_t state) noexcept {
     const double u = static_cast<double>(state >> 8) * (1.0 / 16777216.0);
     return f32((u - 0.5) * 6e-10);
   }
@@ -70,6 +81,7 @@ struct MeterLevels {
 
 inline constexpr int kGainTableSize = 1002;  // the curve at levels 0, 0.001, ..., 1.001
 inline constexpr int kScratchFrames = 256;   // chunk length of the accumulating process
+inline constexpr int kPassFrames = 256;      // chunk length of the steady-state passes (rows in L1)
 
 template <ChannelLayout L>
 class Engine {
@@ -93,7 +105,7 @@ class Engine {
   static uint32_t NoiseState() noexcept;  // lets tests give each instance a sequence of its own
 
   // Host operations.
-  void setSampleRate(float rate) noexcept;  // ignores a rate that is not finite or not positive
+  void setSampleRate(float rate) noexcept;  // ignores a rate that is not finite or not above 40 Hz
   void suspend() noexcept;
   void resume() noexcept;
   void processReplacing(float* const* inputs, float* const* outputs, int32_t frames) noexcept;
@@ -107,6 +119,18 @@ class Engine {
   void RunFramesOneByOne(const float* const* inputs, float* const* outputs, int32_t frames,
                          NoiseSequence& noise) noexcept;
   void StepRamps() noexcept;
+  // What one frame's ramp step leaves for the signal path: the ramped values,
+  // the coefficients that follow them and, while Threshold or Ratio move, the
+  // curve's shape.
+  struct RampedFrame {
+    float current[kNumParams];
+    float coefAttack, coefGainLP, coefRelease;
+    BiquadCoefs lowCut, hiCut;
+    CurveShape shape;
+    float fullScale;  // the curve at level 1
+  };
+  void Capture(RampedFrame& frame) const noexcept;
+  void Restore(const RampedFrame& frame) noexcept;
 
   // Steady-state block: while no parameter moves, the frames run in passes.
   void RunSteadyFrames(const float* const* inputs, float* const* outputs, int32_t frames,
@@ -114,18 +138,27 @@ class Engine {
   void RunSteadyChunk(const float* const* inputs, float* const* outputs, int32_t frames,
                       NoiseSequence& noise) noexcept;
   template <bool kSmooth, bool kOpto, bool kPde>
-  void RunGainPass(const float* D, float* M, int32_t frames) noexcept;
+  void RunEnvelopes(const float* F, const float (*x)[kPassFrames], const float (*y)[kPassFrames],
+                    float* const* outputs, int32_t frames) noexcept;
 
   // Per-sample path: x holds the main samples, updated in place; sc the
   // side-chain samples (in the stereo layout without side chain, x itself).
   void ProcessSample(float* x, const float* sc) noexcept;
+  // The same in two halves around the curve: up to the detector level D (false
+  // if Power is off and the frame bypassed), and from the curve's gain F and
+  // the auto-gain factor Ga to the output.
+  bool DetectSample(float* x, const float* sc, float* y, float& D) noexcept;
+  void ApplyGain(float* x, const float* y, float F, float Ga) noexcept;
   void Bypass() noexcept;
+  void BypassInput() noexcept;
+  void BypassOutput() noexcept;
   void TrackPeak(std::atomic<float>& meter, float x) const noexcept;
 
   // Gain computer.
   static float GainCurve(float x, float T, float R) noexcept;
   void BuildGainTable() noexcept;
   void ComputeGain(float D, float& Gc, float& Ga) noexcept;
+  void CurveGain(float D, float& F, float& Ga) const noexcept;
   EnvelopeState Envelopes() const noexcept;
   void SetEnvelopes(const EnvelopeState& s) noexcept;
   EnvelopeCoefs EnvelopeCoefficients() const noexcept;
@@ -139,6 +172,7 @@ class Engine {
   void SetAttack(float t) noexcept;
   void SetRelease(float t) noexcept;
   void ComputeRateValues() noexcept;  // ramp length, fixed coefficients, input high-pass
+  void SetRate(double rate) noexcept;
 
   ParamExchange& FExchange;  // FParams and FChanged
 
@@ -149,6 +183,7 @@ class Engine {
   float FGainTable[kGainTableSize] = {};
   // Ramp counters are 32-bit: 0.1 s at 768 kHz is 76800 samples.
   uint32_t FRampCount[kNumParams] = {};
+  uint32_t FRampMask = 0;  // bit i set while FRampCount[i] is not 0
   uint32_t FRampsActive = 0;
   uint32_t FRampLength = 0;
 
@@ -168,9 +203,11 @@ class Engine {
   float FGainLP1 = 0, FGainLP2 = 0, FGainLP3 = 0;
   // Coefficients that follow the Attack and Release parameters.
   float FCoefGainLP = 0;
+  float FCoefGainLPLong = 0;  // FCoefGainLP for any attack above 0.9 ms, kept with the rate
   float FCoefRelease = 0;
   float FCoefAttack = 0;
-  // Meters, written once per sample, read by the editor from its own thread.
+  // Meters, written once per sample (in steady blocks once per pass over a
+  // chunk of frames), read by the editor from its own thread.
   std::atomic<float> FOutLevel[kChannels] = {};
   std::atomic<float> FInLevel[kChannels] = {};
   std::atomic<float> FGainMeter{0.0f};

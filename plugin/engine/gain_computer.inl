@@ -31,9 +31,12 @@ inline float CurveFromTable(const float* table, float E) noexcept {
   return f32((1.0 - u) * table[i] + u * table[i + 1]);
 }
 
-// One sample of the envelope chain: from the curve's gain F (after the 1/D
-// above full scale) to the control gain.
-inline float StepEnvelopes(EnvelopeState& s, const EnvelopeCoefs& k, EnvelopeSwitches on, float F) noexcept {
+// The envelope chain, one sample, in stages that only hand a value on to the
+// next: the recovery shapers (Smooth, Release, Opto, PDE) turn the curve's
+// gain F (after the 1/D above full scale) into H, the attack follower follows
+// H, and three low-pass stages give the control gain.
+
+inline float StepRecovery(EnvelopeState& s, const EnvelopeCoefs& k, EnvelopeSwitches on, float F) noexcept {
   // Smooth: two 5 ms stages that slow the recovery only.
   if (on.smooth) {
     s.smooth1 = Recover(s.smooth1, F, k.smooth);
@@ -67,14 +70,23 @@ inline float StepEnvelopes(EnvelopeState& s, const EnvelopeCoefs& k, EnvelopeSwi
   } else {
     s.coefReleaseNow = k.release;
   }
+  return H;
+}
 
+inline float StepAttack(EnvelopeState& s, const EnvelopeCoefs& k, float H) noexcept {
   s.attack = Fall(s.attack, H, k.attack);
+  return s.attack;
+}
 
-  // Three equal low-pass stages smooth every change of the gain.
-  s.lp1 = f32(s.lp1 + (double(s.attack) - s.lp1) * k.gainLP);
-  s.lp2 = f32(s.lp2 + (double(s.lp1) - s.lp2) * k.gainLP);
-  s.lp3 = f32(s.lp3 + (double(s.lp2) - s.lp3) * k.gainLP);
-  return s.lp3;
+// One of the three equal low-pass stages that smooth every change of the gain.
+inline float StepLowPass(float& state, float in, float k) noexcept {
+  state = f32(state + (double(in) - state) * k);
+  return state;
+}
+
+inline float StepEnvelopes(EnvelopeState& s, const EnvelopeCoefs& k, EnvelopeSwitches on, float F) noexcept {
+  const float attack = StepAttack(s, k, StepRecovery(s, k, on, F));
+  return StepLowPass(s.lp3, StepLowPass(s.lp2, StepLowPass(s.lp1, attack, k.gainLP), k.gainLP), k.gainLP);
 }
 
 // Soft-knee characteristic with threshold T (linear) and slope R above it:
@@ -83,52 +95,89 @@ inline float StepEnvelopes(EnvelopeState& s, const EnvelopeCoefs& k, EnvelopeSwi
 // y^a and x^a leave the range of a double for small x, so the curve is taken
 // as g = (1 + e^d)^(-1/a) with d = a (ln x - ln y), and ln(1 + e^d) is formed
 // so that it neither overflows for large d nor loses small values.
-template <ChannelLayout L>
-float Engine<L>::GainCurve(float x, float T, float R) noexcept {
+namespace {
+
+inline CurveShape ShapeOf(float T, float R) noexcept {
   const double slope = R;
-  const float y = f32(std::pow(double(T), 1.0 - slope) * std::pow(double(x), slope));
   const float a = std::fabs(1.0 - slope) * 200.0 >= 2.0 ? f32(2.0 / (1.0 - slope)) : 200.0f;
-  const double d = a * (std::log(double(x)) - std::log(double(y)));
+  return {std::pow(double(T), 1.0 - slope), slope, a};
+}
+
+// g from d = a (ln x - ln y).
+inline float CurveFromExponent(double d, float a) noexcept {
   const double softplus = d > 0 ? d + std::log1p(std::exp(-d)) : std::log1p(std::exp(d));
   return f32(std::exp(-softplus / a));
 }
 
+inline float CurveAt(float x, const CurveShape& s) noexcept {
+  const float y = f32(s.knee * std::pow(double(x), s.slope));
+  return CurveFromExponent(s.a * (std::log(double(x)) - std::log(double(y))), s.a);
+}
+
+// The curve at full scale, x = 1, where x^R = 1 and ln x = 0 exactly.
+inline float CurveAtFullScale(const CurveShape& s) noexcept {
+  const float y = f32(s.knee);
+  return CurveFromExponent(s.a * (0.0 - std::log(double(y))), s.a);
+}
+
+}  // namespace
+
+template <ChannelLayout L>
+float Engine<L>::GainCurve(float x, float T, float R) noexcept {
+  return CurveAt(x, ShapeOf(T, R));
+}
+
 template <ChannelLayout L>
 void Engine<L>::BuildGainTable() noexcept {
-  const float T = FCurrent[parThreshold];
-  const float R = FCurrent[parRatio];
+  const CurveShape shape = ShapeOf(FCurrent[parThreshold], FCurrent[parRatio]);
   FGainTable[0] = 1.0f;
-  for (int j = 1; j < kGainTableSize; ++j) FGainTable[j] = GainCurve(f32(j * 0.001), T, R);
+  for (int j = 1; j < kGainTableSize; ++j) FGainTable[j] = CurveAt(f32(j * 0.001), shape);
+}
+
+// From the detector level D to the curve's gain F and the auto-gain factor
+// Ga, with the curve read from the table.
+inline void CurveGainFromTable(const float* table, float D, float& F, float& Ga) noexcept {
+  // The curve is read up to full scale; above it the gain falls as 1/D. The
+  // comparisons are written so that a level that is not a number counts as
+  // full scale and can never index past the table.
+  const float E = D < 1.0f ? D : 1.0f;
+  const float V = D > 1.0f ? D : 1.0f;
+  F = f32(CurveFromTable(table, E) / V);
+  Ga = f32(1.0 / table[1000]);
+}
+
+// The same while Threshold or Ratio move: the curve evaluated with their
+// ramped values (its shape, and its value at full scale).
+inline void CurveGainDirect(const CurveShape& shape, float fullScale, float D, float& F, float& Ga) noexcept {
+  const float E = D < 1.0f ? D : 1.0f;
+  const float V = D > 1.0f ? D : 1.0f;
+  float b;
+  if (E < 0.0001) {
+    b = 1.0f;
+    Ga = 1.0f;
+  } else {
+    b = CurveAt(E, shape);
+    Ga = f32(1.0 / fullScale);
+  }
+  F = f32(b / V);
+}
+
+template <ChannelLayout L>
+void Engine<L>::CurveGain(float D, float& F, float& Ga) const noexcept {
+  if (FCurveDirty) {
+    const CurveShape shape = ShapeOf(FCurrent[parThreshold], FCurrent[parRatio]);
+    CurveGainDirect(shape, CurveAtFullScale(shape), D, F, Ga);
+  } else {
+    CurveGainFromTable(FGainTable, D, F, Ga);
+  }
 }
 
 // From the detector level D to the control gain Gc (0 < Gc <= 1) and the
 // auto-gain factor Ga (>= 1); advances the envelopes by one sample.
 template <ChannelLayout L>
 void Engine<L>::ComputeGain(float D, float& Gc, float& Ga) noexcept {
-  // The curve is read up to full scale; above it the gain falls as 1/D. The
-  // comparisons are written so that a level that is not a number counts as
-  // full scale and can never index past the table.
-  const float E = D < 1.0f ? D : 1.0f;
-  const float V = D > 1.0f ? D : 1.0f;
-
-  float b;
-  if (FCurveDirty) {
-    // Threshold or Ratio is moving: evaluate the curve with the ramped values.
-    const float T = FCurrent[parThreshold];
-    const float R = FCurrent[parRatio];
-    if (E < 0.0001) {
-      b = 1.0f;
-      Ga = 1.0f;
-    } else {
-      b = GainCurve(E, T, R);
-      Ga = f32(1.0 / GainCurve(1.0f, T, R));
-    }
-  } else {
-    b = CurveFromTable(FGainTable, E);
-    Ga = f32(1.0 / FGainTable[1000]);
-  }
-  const float F = f32(b / V);
-
+  float F;
+  CurveGain(D, F, Ga);
   EnvelopeState env = Envelopes();
   Gc = StepEnvelopes(env, EnvelopeCoefficients(), Switches(), F);
   SetEnvelopes(env);

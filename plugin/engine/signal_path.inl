@@ -41,11 +41,22 @@ void Engine<L>::TrackPeak(std::atomic<float>& meter, float x) const noexcept {
 // floor and the gain meter returns to 1. No filter or envelope state moves.
 template <ChannelLayout L>
 void Engine<L>::Bypass() noexcept {
+  BypassInput();
+  BypassOutput();
+}
+
+template <ChannelLayout L>
+void Engine<L>::BypassInput() noexcept {
   const double coef = FCoefMeter;
   for (auto& meter : FInLevel) {
     const double m = meter.load(std::memory_order_relaxed);
     meter.store(f32(m + (1e-20 - m) * coef), std::memory_order_relaxed);
   }
+}
+
+template <ChannelLayout L>
+void Engine<L>::BypassOutput() noexcept {
+  const double coef = FCoefMeter;
   for (auto& meter : FOutLevel) {
     const double m = meter.load(std::memory_order_relaxed);
     meter.store(f32(m + (1e-20 - m) * coef), std::memory_order_relaxed);
@@ -56,12 +67,23 @@ void Engine<L>::Bypass() noexcept {
 
 template <ChannelLayout L>
 void Engine<L>::ProcessSample(float* x, const float* sc) noexcept {
+  float y[kChannels], D, F, Ga;
+  if (!DetectSample(x, sc, y, D)) {
+    BypassOutput();
+    return;
+  }
+  CurveGain(D, F, Ga);
+  ApplyGain(x, y, F, Ga);
+}
+
+template <ChannelLayout L>
+bool Engine<L>::DetectSample(float* x, const float* sc, float* y, float& D) noexcept {
   const float* p = FCurrent;
   // Power switches without a cross-fade: the path runs until the ramped
   // value is exactly 0.
   if (p[parPower] == 0.0f) {
-    Bypass();
-    return;
+    BypassInput();
+    return false;
   }
 
   // Input gain and balance (the mono layout has no balance).
@@ -78,8 +100,8 @@ void Engine<L>::ProcessSample(float* x, const float* sc) noexcept {
   const double f = p[parInputFilter];
   if (f > 0) {
     for (int c = 0; c < kChannels; ++c) {
-      const double y = RunBiquad(FInputHP, FInputHPState[c], x[c]);
-      x[c] = f32(y * f + (1.0 - f) * x[c]);
+      const double h = RunBiquad(FInputHP, FInputHPState[c], x[c]);
+      x[c] = f32(h * f + (1.0 - f) * x[c]);
     }
   }
 
@@ -87,7 +109,6 @@ void Engine<L>::ProcessSample(float* x, const float* sc) noexcept {
 
   // Detector signal: main and side chain mixed, then low-cut and hi-cut.
   const double S = p[parSideChain];
-  float y[kChannels];
   for (int c = 0; c < kChannels; ++c) {
     const float d = f32(sc[c] * S + (1.0 - S) * x[c]);
     const float lowCut = f32(RunBiquad(FLowCut, FLowCutState[c], d));
@@ -100,10 +121,16 @@ void Engine<L>::ProcessSample(float* x, const float* sc) noexcept {
     const double other = std::fabs(double(y[c])) + 1e-20;
     if (other > level) level = other;
   }
-  const float D = f32(level);
+  D = f32(level);
+  return true;
+}
 
-  float Gc, Ga;
-  ComputeGain(D, Gc, Ga);
+template <ChannelLayout L>
+void Engine<L>::ApplyGain(float* x, const float* y, float F, float Ga) noexcept {
+  const float* p = FCurrent;
+  EnvelopeState env = Envelopes();
+  const float Gc = StepEnvelopes(env, EnvelopeCoefficients(), Switches(), F);
+  SetEnvelopes(env);
 
   FGainMeter.store(FollowGain(FGainMeter.load(std::memory_order_relaxed), Gc, FCoefMeter), std::memory_order_relaxed);
 

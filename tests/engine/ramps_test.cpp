@@ -144,14 +144,17 @@ TEST(Ramps, ProcessingBeforeTheFirstResumeSounds) {
   EXPECT_EQ(a, b);
 }
 
-// A rate that is not finite or not positive changes nothing.
+// A rate that is not finite, or too low for the 20 Hz input high-pass to
+// exist (40 Hz and below), changes nothing.
 TEST(Ramps, BadSampleRatesAreIgnored) {
   const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
                        std::numeric_limits<float>::infinity(),
                        -std::numeric_limits<float>::infinity(),
                        0.0f,
                        -0.0f,
-                       -44100.0f};
+                       -44100.0f,
+                       10.0f,
+                       40.0f};
   for (float rate : bad) {
     SCOPED_TRACE(rate);
     StereoRig rig(Neutral(), 48000.0f);

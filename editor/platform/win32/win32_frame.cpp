@@ -1,0 +1,257 @@
+#include "editor/platform/win32/win32_frame.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <windowsx.h>
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "util/TolvaneUtils.h"
+
+namespace qvx::editor {
+namespace {
+
+// The window class is this module's own: every deliverable (and every copy a
+// host loads) registers a class named after its module handle, so two of them
+// in one process never share a window procedure, and the class goes away with
+// its last window, before the module can be unloaded.
+class WindowClass {
+ public:
+  static LPCWSTR Acquire(WNDPROC procedure);
+  static void Release();
+
+ private:
+  static inline std::mutex mutex_;
+  static inline int users_ = 0;
+  static inline wchar_t name_[64] = {};
+  static inline HINSTANCE module_ = nullptr;
+};
+
+HINSTANCE ThisModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+  return module;
+}
+
+LPCWSTR WindowClass::Acquire(WNDPROC procedure) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (users_ == 0) {
+    module_ = ThisModule();
+    std::swprintf(name_, sizeof(name_) / sizeof(name_[0]), L"TolvaneQVX1Editor.%p", static_cast<void*>(module_));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = module_;
+    wc.lpszClassName = name_;  // no class cursor: WM_SETCURSOR chooses it
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  }
+  ++users_;
+  return name_;
+}
+
+void WindowClass::Release() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (users_ > 0 && --users_ == 0) UnregisterClassW(name_, module_);
+}
+
+// The system's manual lookup and opener, with the editor window as the owner
+// of anything the shell shows.
+class OwnedSystemLinks final : public HelpLinks {
+ public:
+  explicit OwnedSystemLinks(HWND* owner) : owner_(owner) {}
+  bool ManualPath(std::string& path) override { return util::ReadRegistryString("Manual", path); }
+  void Open(const std::string& target) override { util::OpenWithDefaultApplication(target, *owner_); }
+
+ private:
+  HWND* owner_;
+};
+
+}  // namespace
+
+struct Win32Frame::Native {
+  HWND window = nullptr;
+  bool classHeld = false;
+  unsigned buttons = 0;  // mouse buttons pressed in the window, bit per dib::MouseButton
+  OwnedSystemLinks links{&window};
+  Win32Frame* frame = nullptr;
+
+  ~Native() {
+    if (window) DestroyWindow(window);
+    if (classHeld) WindowClass::Release();
+  }
+
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void Mouse(UINT message, WPARAM wParam, LPARAM lParam);
+  void Paint();
+};
+
+LRESULT CALLBACK Win32Frame::Native::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* native = static_cast<Native*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    native->window = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(native));
+  }
+  auto* native = reinterpret_cast<Native*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!native || !native->frame) {
+    if (message == WM_NCDESTROY && native) native->window = nullptr;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  return native->Handle(message, wParam, lParam);
+}
+
+LRESULT Win32Frame::Native::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  dib::Container& panel = frame->model_->Panel();
+  switch (message) {
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: return 1;  // the panel covers every pixel
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MOUSEMOVE: Mouse(message, wParam, lParam); return 0;
+    case WM_CAPTURECHANGED:
+      // Capture taken away mid-drag (a dialog, another window): the drag ends
+      // where it is, and no switch counts it as a click.
+      if (buttons != 0 && reinterpret_cast<HWND>(lParam) != window) {
+        dib::MouseEvent e;
+        e.x = e.y = -1;
+        for (dib::MouseButton b : {dib::MouseButton::Left, dib::MouseButton::Middle, dib::MouseButton::Right})
+          if (buttons & (1u << static_cast<int>(b))) {
+            buttons &= ~(1u << static_cast<int>(b));
+            e.button = b;
+            panel.MouseUp(e);
+          }
+        frame->Present();
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) == window) {
+        POINT p{};
+        GetCursorPos(&p);
+        ScreenToClient(window, &p);
+        const bool hand = panel.CursorAt(p.x, p.y) == dib::Cursor::Hand;
+        SetCursor(LoadCursorA(nullptr, hand ? IDC_HAND : IDC_ARROW));
+        return TRUE;
+      }
+      break;
+    case WM_NCDESTROY:
+      // The host destroyed its window, and ours with it, before closing the
+      // editor: nothing is left to destroy.
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      window = nullptr;
+      buttons = 0;
+      return 0;
+    default: break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Win32Frame::Native::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
+  dib::Container& panel = frame->model_->Panel();
+  dib::MouseEvent e;
+  e.x = GET_X_LPARAM(lParam);  // signed: outside the window while captured
+  e.y = GET_Y_LPARAM(lParam);
+  e.shift = (wParam & MK_SHIFT) != 0;
+  e.ctrl = (wParam & MK_CONTROL) != 0;
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: e.button = dib::MouseButton::Left; break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: e.button = dib::MouseButton::Middle; break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: e.button = dib::MouseButton::Right; break;
+    default: break;
+  }
+  const unsigned bit = 1u << static_cast<int>(e.button);
+  switch (message) {
+    case WM_MOUSEMOVE: panel.MouseMove(e); break;
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      if (buttons == 0) SetCapture(window);
+      buttons |= bit;
+      panel.MouseDown(e);
+      break;
+    default:
+      // A button released; one pressed outside the window is not ours.
+      if (!(buttons & bit)) break;
+      buttons &= ~bit;
+      if (buttons == 0) ReleaseCapture();
+      panel.MouseUp(e);
+      break;
+  }
+  frame->Present();  // the knob follows the mouse without waiting for the host's idle
+}
+
+void Win32Frame::Native::Paint() {
+  // Compose what changed since the last paint, then copy the whole panel: the
+  // paint DC clips it to the area that needs it.
+  for (const dib::Rect& r : frame->model_->Panel().Redraw()) {
+    const RECT area{r.left, r.top, r.left + r.width, r.top + r.height};
+    InvalidateRect(window, &area, FALSE);
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  if (!dc) return;
+  const dib::Bitmap& surface = frame->model_->Panel().Surface();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = surface.Width();
+  info.bmiHeader.biHeight = -surface.Height();  // top-down rows, as the surface keeps them
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;  // 0xAARRGGBB in memory order is GDI's B, G, R, x
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(surface.Width()), static_cast<DWORD>(surface.Height()), 0, 0, 0,
+                    static_cast<UINT>(surface.Height()), surface.Row(0), &info, DIB_RGB_COLORS);
+  EndPaint(window, &ps);
+}
+
+std::unique_ptr<Win32Frame> Win32Frame::Create(void* parent, ChannelLayout layout, EditorPlugin* plugin,
+                                               HelpLinks* links) {
+  HWND parentWindow = static_cast<HWND>(parent);
+  if (!parentWindow || !IsWindow(parentWindow)) return nullptr;
+  std::unique_ptr<Win32Frame> frame(new Win32Frame);
+  frame->native_ = std::make_unique<Native>();
+  Native& n = *frame->native_;
+  frame->model_ = std::make_unique<TPluginEditorWindow>(layout, links ? links : &n.links);
+  frame->model_->SetPlugin(plugin);
+
+  const LPCWSTR className = WindowClass::Acquire(&Native::Procedure);
+  if (!className) return nullptr;
+  n.classHeld = true;
+  n.frame = frame.get();
+  // Sized from the outside in: no border, so the client area is the panel.
+  CreateWindowExW(0, className, L"Tolvane Audio", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, kPanelWidth,
+                  kPanelHeight, parentWindow, nullptr, ThisModule(), &n);
+  if (!n.window) return nullptr;
+  frame->window_ = n.window;
+  return frame;
+}
+
+Win32Frame::~Win32Frame() {
+  // The window goes first, while it no longer reaches the model.
+  if (native_) native_->frame = nullptr;
+  native_.reset();
+}
+
+void Win32Frame::Present() {
+  HWND window = native_->window;
+  if (!window) return;
+  std::vector<dib::Rect> areas = model_->Panel().Redraw();
+  if (areas.empty()) return;
+  for (const dib::Rect& r : areas) {
+    const RECT area{r.left, r.top, r.left + r.width, r.top + r.height};
+    InvalidateRect(window, &area, FALSE);
+  }
+  UpdateWindow(window);  // paints now, from the surface just composed
+}
+
+}  // namespace qvx::editor

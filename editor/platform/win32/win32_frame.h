@@ -1,0 +1,38 @@
+// The editor window on Windows: a borderless child window of the host's
+// window, painted from the panel's pixel buffer. Mouse input arrives through
+// the host's message loop at the window procedure; a drag keeps the mouse
+// captured until the last button is released.
+#pragma once
+
+#include <memory>
+
+#include "editor/editor_frame.h"
+
+namespace qvx::editor {
+
+class Win32Frame final : public EditorFrame {
+ public:
+  // parent: the host's HWND. Null if it is not a window or no child window
+  // could be made in it.
+  static std::unique_ptr<Win32Frame> Create(void* parent, ChannelLayout layout, EditorPlugin* plugin,
+                                            HelpLinks* links = nullptr);
+  ~Win32Frame() override;
+
+  TPluginEditorWindow& Window() override { return *model_; }
+  // Messages reach the window procedure through the host's own loop.
+  void ProcessEvents() override {}
+  void Present() override;
+
+  // The child window's HWND, for tests and tools.
+  void* NativeWindow() const { return window_; }
+
+ private:
+  struct Native;
+  Win32Frame() = default;
+
+  std::unique_ptr<Native> native_;
+  std::unique_ptr<TPluginEditorWindow> model_;
+  void* window_ = nullptr;
+};
+
+}  // namespace qvx::editor
