@@ -307,7 +307,13 @@ TEST_P(HostStress, EditorOpenedAndClosedAThousandTimes) {
   for (int i = 0; i < 1000; ++i) ASSERT_TRUE(session()) << "session " << i;
   XSync(display, False);
   const long growth = ResidentBytes() - memory;
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed memory in quarantine, so resident memory
+  // grows by design; LeakSanitizer checks for leaks in that build instead.
+  (void)growth;
+#else
   EXPECT_LT(growth, 2L << 20) << "resident memory grew by " << growth << " bytes";
+#endif
   EXPECT_EQ(OpenFileCount(), files);
   const auto after = ServerResources(display);
   EXPECT_EQ(after.first, server.first) << "X clients";
