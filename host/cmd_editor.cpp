@@ -24,6 +24,7 @@
 #include "host/render_job.h"
 #include "host/settings.h"
 #include "host/signal.h"
+#include "host/signal_source.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -104,39 +105,6 @@ class DisplayConnection {
 
  private:
   Display* display_;
-};
-
-// The built-in signal on the plug-in's pins, the same programme on the
-// side-chain pins; played from any position, wrapping around.
-class SignalSource {
- public:
-  SignalSource(const PluginInstance& plugin, double rate) : signal_(MakeDefaultSignal(rate)) {
-    const PinLayout pins = PinLayoutOf(*plugin.Effect());
-    channels_ = FitChannels(signal_, pins.main, "the built-in signal");
-    if (pins.sideChain > 0) {
-      auto sc = FitChannels(signal_, pins.sideChain, "the built-in signal");
-      channels_.insert(channels_.end(), sc.begin(), sc.end());
-    }
-    outputs_.assign(pins.outputs, std::vector<float>(kBlock));
-  }
-
-  // Runs `frames` frames (at most one block) from the current position.
-  void Run(BlockProcessor& processor, int frames) {
-    const std::int64_t length = signal_.Frames();
-    if (position_ + frames > length) position_ = 0;
-    std::vector<const float*> in;
-    for (const auto& c : channels_) in.push_back(c.data() + position_);
-    std::vector<float*> out;
-    for (auto& c : outputs_) out.push_back(c.data());
-    processor.Process(in.data(), out.data(), frames);
-    position_ += frames;
-  }
-
- private:
-  Audio signal_;
-  std::vector<std::vector<float>> channels_;
-  std::vector<std::vector<float>> outputs_;
-  std::int64_t position_ = 0;
 };
 
 void SaveScreenshot(Display* display, Window window, int width, int height, const std::string& path) {
@@ -222,7 +190,7 @@ int RunEditor(int argc, char** argv) {
   if (plugin->Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(window.Id())) == 0)
     throw std::runtime_error("the plug-in could not open its editor");
 
-  SignalSource source(*plugin, kDefaultRate);
+  SignalSource source(*plugin, kDefaultRate, kBlock);
   {
     BlockProcessor processor(*plugin, kBlock);
     // As fast as it goes, with an idle call per block, then let the editor settle.

@@ -28,6 +28,7 @@
 #include "host/render_job.h"
 #include "host/settings.h"
 #include "host/signal.h"
+#include "host/signal_source.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -111,38 +112,6 @@ class HostWindow {
 
   HWND window_ = nullptr;
   bool closeRequested_ = false;
-};
-
-// The built-in signal on the plug-in's pins, the same programme on the
-// side-chain pins; played from any position, wrapping around.
-class SignalSource {
- public:
-  SignalSource(const PluginInstance& plugin, double rate) : signal_(MakeDefaultSignal(rate)) {
-    const PinLayout pins = PinLayoutOf(*plugin.Effect());
-    channels_ = FitChannels(signal_, pins.main, "the built-in signal");
-    if (pins.sideChain > 0) {
-      auto sc = FitChannels(signal_, pins.sideChain, "the built-in signal");
-      channels_.insert(channels_.end(), sc.begin(), sc.end());
-    }
-    outputs_.assign(pins.outputs, std::vector<float>(kBlock));
-  }
-
-  void Run(BlockProcessor& processor, int frames) {
-    const std::int64_t length = signal_.Frames();
-    if (position_ + frames > length) position_ = 0;
-    std::vector<const float*> in;
-    for (const auto& c : channels_) in.push_back(c.data() + position_);
-    std::vector<float*> out;
-    for (auto& c : outputs_) out.push_back(c.data());
-    processor.Process(in.data(), out.data(), frames);
-    position_ += frames;
-  }
-
- private:
-  Audio signal_;
-  std::vector<std::vector<float>> channels_;
-  std::vector<std::vector<float>> outputs_;
-  std::int64_t position_ = 0;
 };
 
 // The window's client area as it is on the screen, as a PNG.
@@ -242,7 +211,7 @@ int RunEditor(int argc, char** argv) {
     throw std::runtime_error("the plug-in could not open its editor");
   size_t reported = plugin->Host().automations.size();
 
-  SignalSource source(*plugin, kDefaultRate);
+  SignalSource source(*plugin, kDefaultRate, kBlock);
   {
     BlockProcessor processor(*plugin, kBlock);
     // As fast as it goes, with an idle call per block, then let the editor settle.

@@ -1,0 +1,46 @@
+// The built-in signal played through a plug-in while its editor is open:
+// the signal on the plug-in's main pins, the same programme on its
+// side-chain pins, from any position, wrapping around.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/processor.h"
+#include "host/signal.h"
+#include "host/vst_host.h"
+
+namespace qvxhost {
+
+class SignalSource {
+ public:
+  SignalSource(const PluginInstance& plugin, double rate, int block) : signal_(MakeDefaultSignal(rate)) {
+    const PinLayout pins = PinLayoutOf(*plugin.Effect());
+    channels_ = FitChannels(signal_, pins.main, "the built-in signal");
+    if (pins.sideChain > 0) {
+      auto sc = FitChannels(signal_, pins.sideChain, "the built-in signal");
+      channels_.insert(channels_.end(), sc.begin(), sc.end());
+    }
+    outputs_.assign(pins.outputs, std::vector<float>(block));
+  }
+
+  // Runs `frames` frames (at most one block) from the current position.
+  void Run(BlockProcessor& processor, int frames) {
+    const std::int64_t length = signal_.Frames();
+    if (position_ + frames > length) position_ = 0;
+    std::vector<const float*> in;
+    for (const auto& c : channels_) in.push_back(c.data() + position_);
+    std::vector<float*> out;
+    for (auto& c : outputs_) out.push_back(c.data());
+    processor.Process(in.data(), out.data(), frames);
+    position_ += frames;
+  }
+
+ private:
+  Audio signal_;
+  std::vector<std::vector<float>> channels_;
+  std::vector<std::vector<float>> outputs_;
+  std::int64_t position_ = 0;
+};
+
+}  // namespace qvxhost
