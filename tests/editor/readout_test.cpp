@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -63,7 +64,10 @@ TEST(Readout, IgnoresTheProcessLocale) {
   // installed, leaves the point in place.
   const char* previous = std::setlocale(LC_ALL, nullptr);
   const std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+    if (std::getenv("CI")) FAIL() << "de_DE.UTF-8 is not installed";
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  }
   EXPECT_EQ(ReadoutText(parThreshold, 0.75f), "-10.0");
   EXPECT_EQ(ReadoutText(parRatio, 0.25f), "1.33");
   std::setlocale(LC_ALL, saved.c_str());
