@@ -58,11 +58,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--off") off = true;
-    else if (arg == "--block" && i + 1 < argc) block = std::atoi(argv[++i]);
-    else if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
-    else if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
-    else paths.push_back(arg);
+    if (arg == "--off")
+      off = true;
+    else if (arg == "--block" && i + 1 < argc)
+      block = std::atoi(argv[++i]);
+    else if (arg == "--rounds" && i + 1 < argc)
+      rounds = std::atoi(argv[++i]);
+    else if (arg == "--seconds" && i + 1 < argc)
+      seconds = std::atof(argv[++i]);
+    else
+      paths.push_back(arg);
   }
   if (paths.empty() || block < 1 || rounds < 1 || !(seconds > 0)) {
     std::fprintf(stderr, "usage: qvx_plugin_bench [--off] [--block N] [--seconds S] [--rounds N] PLUGIN...\n");
@@ -87,9 +92,7 @@ int main(int argc, char** argv) {
     b.plugin = std::make_unique<PluginInstance>(*b.library, PluginLibrary::Entry::Any, std::move(state));
     b.plugin->Open();
     const PinLayout pins = PinLayoutOf(*b.plugin->Effect());
-    b.pins = FitChannels(signal, pins.main, "the built-in signal");
-    if (pins.sideChain > 0)
-      for (auto& channel : FitChannels(signal, pins.sideChain, "the built-in signal")) b.pins.push_back(std::move(channel));
+    b.pins = FitAllInputs(signal, pins, "the built-in signal");
     for (const auto& channel : b.pins) b.inputs.push_back(channel.data());
     benches.push_back(std::move(b));
   }
@@ -100,7 +103,8 @@ int main(int argc, char** argv) {
     if (off && b.plugin->EffectName().rfind("QVX", 0) == 0)
       for (int index : {3, 8, 9, 10, 15}) b.plugin->SetParameter(index, 0.0f);  // the switches
     processors.push_back(std::make_unique<BlockProcessor>(*b.plugin, block));
-    processors.back()->Process(b.inputs.data(), nullptr, static_cast<int64_t>(rate / 2));  // ramps, table, caches
+    // Warm-up (ramps, table, caches), never past the end of the signal.
+    processors.back()->Process(b.inputs.data(), nullptr, std::min(frames, static_cast<int64_t>(rate / 2)));
   }
   const int n = static_cast<int>(benches.size());
   for (int round = 0; round < rounds; ++round) {

@@ -81,11 +81,7 @@ int RunBench(int argc, char** argv) {
     b.plugin->Open();
     const PinLayout pins = PinLayoutOf(*b.plugin->Effect());
     if (pins.outputs < 1) throw std::runtime_error(path + ": the plug-in has no audio outputs");
-    // The side chain is keyed by the signal itself.
-    b.pins = FitChannels(signal, pins.main, "the built-in signal");
-    if (pins.sideChain > 0)
-      for (auto& channel : FitChannels(signal, pins.sideChain, "the built-in signal"))
-        b.pins.push_back(std::move(channel));
+    b.pins = FitAllInputs(signal, pins, "the built-in signal");
     for (const auto& channel : b.pins) b.inputs.push_back(channel.data());
     if (b.inputs.empty()) b.inputs.push_back(nullptr);
     benches.push_back(std::move(b));

@@ -32,6 +32,12 @@ std::vector<std::vector<float>> FitChannels(const Audio& audio, int pins, const 
                            std::to_string(pins) + " (give it 1 or " + std::to_string(pins) + ")");
 }
 
+std::vector<std::vector<float>> FitAllInputs(const Audio& audio, const PinLayout& pins, const std::string& what) {
+  auto channels = FitChannels(audio, pins.main, what);
+  for (auto& channel : FitChannels(audio, pins.sideChain, what)) channels.push_back(std::move(channel));
+  return channels;
+}
+
 void PreparePlugin(PluginInstance& plugin, double rate, int blockSize) {
   plugin.Host().sampleRate = static_cast<float>(rate);
   plugin.Host().blockSize = blockSize;

@@ -26,6 +26,10 @@ PinLayout PinLayoutOf(const vst2::AEffect& effect);
 // Throws std::runtime_error naming `what` for any other combination.
 std::vector<std::vector<float>> FitChannels(const Audio& audio, int pins, const std::string& what);
 
+// The same audio on the main pins and on the side-chain pins (if any), in pin
+// order: the side chain keyed by the signal itself.
+std::vector<std::vector<float>> FitAllInputs(const Audio& audio, const PinLayout& pins, const std::string& what);
+
 // Gets a suspended instance ready to process at `rate` in blocks of at most
 // `blockSize`: tells the host state and the plug-in both. Settings may
 // follow before a BlockProcessor resumes it.

@@ -16,11 +16,7 @@ class SignalSource {
  public:
   SignalSource(const PluginInstance& plugin, double rate, int block) : signal_(MakeDefaultSignal(rate)) {
     const PinLayout pins = PinLayoutOf(*plugin.Effect());
-    channels_ = FitChannels(signal_, pins.main, "the built-in signal");
-    if (pins.sideChain > 0) {
-      auto sc = FitChannels(signal_, pins.sideChain, "the built-in signal");
-      channels_.insert(channels_.end(), sc.begin(), sc.end());
-    }
+    channels_ = FitAllInputs(signal_, pins, "the built-in signal");
     outputs_.assign(pins.outputs, std::vector<float>(block));
   }
 
