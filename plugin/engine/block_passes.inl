@@ -71,15 +71,19 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
   float scs[kSideChain ? kChannels : 1][kPassFrames];  // side-chain samples with noise
   float ys[kChannels][kPassFrames];              // detector signal, filtered in place
 
-  // Noise: the sequence's states first (the one serial step), then the values.
+  // Noise: the sequence's states first, then the values. Four steps of the
+  // generator are one step of the same form (multiplier a^4, increment
+  // c (a^3 + a^2 + a + 1), modulo 2^32), so four interleaved sequences give
+  // the same states with a quarter of the serial chain.
   {
+    constexpr uint32_t a = NoiseSequence::kMultiplier, c = NoiseSequence::kIncrement;
+    constexpr uint32_t a4 = a * a * a * a, c4 = c * (a * a * a + a * a + a + 1u);
     uint32_t states[kPassFrames];
     NoiseSequence z = noise;
-    for (int32_t j = 0; j < n; ++j) {
-      z.state = z.state * 1664525u + 1013904223u;
-      states[j] = z.state;
-    }
-    noise = z;
+    const int32_t head = n < 4 ? n : 4;
+    for (int32_t j = 0; j < head; ++j) states[j] = z.state = z.state * a + c;
+    for (int32_t j = 4; j < n; ++j) states[j] = states[j - 4] * a4 + c4;
+    if (n > 0) noise.state = states[n - 1];
     for (int32_t j = 0; j < n; ++j) zs[j] = NoiseSequence::Value(states[j]);
   }
 

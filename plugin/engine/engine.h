@@ -63,9 +63,11 @@ struct CurveShape {
 // The module's dither noise sequence: a 32-bit linear congruential generator
 // whose top 24 bits give u in [0, 1); each draw is z = (u - 0.5) 6e-10.
 struct NoiseSequence {
+  static constexpr uint32_t kMultiplier = 1664525u;
+  static constexpr uint32_t kIncrement = 1013904223u;
   uint32_t state;
   float Next() noexcept {
-    state = state * 1664525u + 1013904223u;
+    state = state * kMultiplier + kIncrement;
     return Value(state);
   }
   static float Value(uint32_t state) noexcept {
