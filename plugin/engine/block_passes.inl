@@ -304,28 +304,38 @@ void Engine<L>::RunEnvelopes(const float* F, const float (*x)[kPassFrames], cons
   SetEnvelopes(env);
   FGainMeter.store(gainMeter, std::memory_order_relaxed);
 
-  // The output stage, row by row.
+  // The output stage and the output meters, frame by frame: the meters'
+  // followers are a chain from frame to frame, and the output stage of the
+  // frames ahead runs beside it. In stereo, left and right share the two
+  // lanes of each operation.
   const double W = FCurrent[parMix];
   const double O = FCurrent[parOutputGain];
   const double Ph = FCurrent[parPhaseInv];
   const double Ls = FCurrent[parSCListen];
-  for (int c = 0; c < kChannels; ++c) {
-    float* out = outputs[c];
-    for (int32_t i = 0; i < frames; ++i) {
-      const float mixed = f32((1.0 - W) * x[c][i] + double(x[c][i]) * M[i] * W);
-      const float scaled = f32(mixed * O * Ph);
-      out[i] = f32(y[c][i] * Ls + (1.0 - Ls) * scaled);
-    }
-  }
-
-  // Output meters; in stereo, left and right in the two lanes.
   if constexpr (kChannels == 2) {
+    float* const left = outputs[0];
+    float* const right = outputs[1];
     Float2 level = {FOutLevel[0].load(std::memory_order_relaxed), FOutLevel[1].load(std::memory_order_relaxed)};
-    for (int32_t i = 0; i < frames; ++i) level = FollowPeak(level, Float2{outputs[0][i], outputs[1][i]}, coefMeter);
+    for (int32_t i = 0; i < frames; ++i) {
+      const Double2 xd = Widen(Float2{x[0][i], x[1][i]});
+      const Float2 mixed = Narrow((1.0 - W) * xd + xd * double(M[i]) * W);
+      const Float2 scaled = Narrow(Widen(mixed) * O * Ph);
+      const Float2 out = Narrow(Widen(Float2{y[0][i], y[1][i]}) * Ls + (1.0 - Ls) * Widen(scaled));
+      left[i] = out[0];
+      right[i] = out[1];
+      level = FollowPeak(level, out, coefMeter);
+    }
     for (int c = 0; c < 2; ++c) FOutLevel[c].store(level[c], std::memory_order_relaxed);
   } else {
+    float* const mono = outputs[0];
     float level = FOutLevel[0].load(std::memory_order_relaxed);
-    for (int32_t i = 0; i < frames; ++i) level = FollowPeak(level, outputs[0][i], coefMeter);
+    for (int32_t i = 0; i < frames; ++i) {
+      const float mixed = f32((1.0 - W) * x[0][i] + double(x[0][i]) * M[i] * W);
+      const float scaled = f32(mixed * O * Ph);
+      const float out = f32(y[0][i] * Ls + (1.0 - Ls) * scaled);
+      mono[i] = out;
+      level = FollowPeak(level, out, coefMeter);
+    }
     FOutLevel[0].store(level, std::memory_order_relaxed);
   }
 }
