@@ -22,7 +22,6 @@ namespace {
 // with the rounding of its scalar form; Narrow is the store point f32.
 using Float2 = float __attribute__((vector_size(8)));
 using Double2 = double __attribute__((vector_size(16)));
-using Int2 = int32_t __attribute__((vector_size(8)));
 using Bits2 = uint64_t __attribute__((vector_size(16)));
 
 inline Double2 Widen(Float2 v) noexcept { return __builtin_convertvector(v, Double2); }
@@ -141,11 +140,15 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
     }
   }
 
-  // Low-cut and hi-cut of every channel and the input meters. The filters
-  // are skewed like the envelopes (see RunEnvelopes): pass j runs the low-cut
-  // for frame j and the hi-cut for frame j - 1, so that the channels' filter
-  // and meter chains all run side by side. In stereo, left and right share
-  // the two lanes of each operation.
+  // Low-cut and hi-cut of every channel, the input meters and the curve. The
+  // filters are skewed like the envelopes (see RunEnvelopes): pass j runs the
+  // low-cut for frame j and the hi-cut for frame j - 1, so that the channels'
+  // filter and meter chains all run side by side, and the curve, read from
+  // the table, takes frame j - 1 from the detector signal's instantaneous
+  // peak level D, linked across the channels, to the gain F. In stereo, left
+  // and right share the two lanes of each filter and meter operation.
+  float Fs[kPassFrames];
+  const float* table = FGainTable;
   if constexpr (kChannels == 2) {
     const BiquadCoefs lowCut = FLowCut, hiCut = FHiCut;
     Double2 low1 = {FLowCutState[0].w1, FLowCutState[1].w1}, low2 = {FLowCutState[0].w2, FLowCutState[1].w2};
@@ -162,6 +165,10 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
         const Float2 y = Narrow(RunBiquad(hiCut, hi1, hi2, Widen(lows[j - 1])));
         ys[0][j - 1] = y[0];
         ys[1][j - 1] = y[1];
+        const Double2 level = Abs(Widen(y)) + 1e-20;
+        const double linked = level[1] > level[0] ? level[1] : level[0];
+        float Ga;
+        CurveGainFromTable(table, f32(linked), Fs[j - 1], Ga);
       }
     };
     if (n > 0) pass(0, std::true_type{});
@@ -191,6 +198,15 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
         }
         if (!kEdge || j >= 1) ys[c][j - 1] = f32(RunBiquad(hiCut, hiState[c], lows[c][j - 1]));
       }
+      if (!kEdge || j >= 1) {
+        double level = std::fabs(double(ys[0][j - 1])) + 1e-20;
+        for (int c = 1; c < kChannels; ++c) {
+          const double other = std::fabs(double(ys[c][j - 1])) + 1e-20;
+          level = other > level ? other : level;
+        }
+        float Ga;
+        CurveGainFromTable(table, f32(level), Fs[j - 1], Ga);
+      }
     };
     if (n > 0) pass(0, std::true_type{});
     for (int32_t j = 1; j < n; ++j) pass(j, std::false_type{});
@@ -199,44 +215,6 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
       FLowCutState[c] = lowState[c];
       FHiCutState[c] = hiState[c];
       FInLevel[c].store(inLevel[c], std::memory_order_relaxed);
-    }
-  }
-
-  // The curve read from the table: from the detector signal's instantaneous
-  // peak level D, linked across the channels, to the gain F. Two frames at a
-  // time, each lane the arithmetic of CurveGainFromTable.
-  float Fs[kPassFrames];
-  {
-    const float* table = FGainTable;
-    int32_t j = 0;
-    for (; j + 1 < n; j += 2) {
-      const auto level = [&](int c) { return Abs(Widen(Float2{ys[c][j], ys[c][j + 1]})) + 1e-20; };
-      Double2 linked = level(0);
-      for (int c = 1; c < kChannels; ++c) {
-        const Double2 other = level(c);
-        linked = other > linked ? other : linked;
-      }
-      const Float2 D = Narrow(linked);
-      const Float2 one = {1.0f, 1.0f};
-      const Float2 E = D < one ? D : one;
-      const Float2 V = D > one ? D : one;
-      const Double2 q = Widen(E) / 0.001;
-      const Int2 i = __builtin_convertvector(q, Int2);  // truncated towards zero
-      const Double2 u = q - __builtin_convertvector(i, Double2);
-      const Double2 below = {table[i[0]], table[i[1]]};
-      const Double2 above = {table[i[0] + 1], table[i[1] + 1]};
-      const Float2 F = Narrow((1.0 - u) * below + u * above) / V;
-      Fs[j] = F[0];
-      Fs[j + 1] = F[1];
-    }
-    for (; j < n; ++j) {
-      double level = std::fabs(double(ys[0][j])) + 1e-20;
-      for (int c = 1; c < kChannels; ++c) {
-        const double other = std::fabs(double(ys[c][j])) + 1e-20;
-        if (other > level) level = other;
-      }
-      float Ga;
-      CurveGainFromTable(table, f32(level), Fs[j], Ga);
     }
   }
 
