@@ -153,13 +153,10 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
     const BiquadCoefs lowCut = FLowCut, hiCut = FHiCut;
     Double2 low1 = {FLowCutState[0].w1, FLowCutState[1].w1}, low2 = {FLowCutState[0].w2, FLowCutState[1].w2};
     Double2 hi1 = {FHiCutState[0].w1, FHiCutState[1].w1}, hi2 = {FHiCutState[0].w2, FHiCutState[1].w2};
-    Float2 inLevel = {FInLevel[0].load(std::memory_order_relaxed), FInLevel[1].load(std::memory_order_relaxed)};
-    const float coefMeter = FCoefMeter;
     Float2 lows[kPassFrames];
     const auto pass = [&](int32_t j, auto kEdge) {
       if (!kEdge || j < n) {
         lows[j] = Narrow(RunBiquad(lowCut, low1, low2, Widen(Float2{ys[0][j], ys[1][j]})));
-        inLevel = FollowPeak(inLevel, Float2{xs[0][j], xs[1][j]}, coefMeter);
       }
       if (!kEdge || j >= 1) {
         const Float2 y = Narrow(RunBiquad(hiCut, hi1, hi2, Widen(lows[j - 1])));
@@ -177,24 +174,19 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
     for (int c = 0; c < 2; ++c) {
       FLowCutState[c] = {low1[c], low2[c]};
       FHiCutState[c] = {hi1[c], hi2[c]};
-      FInLevel[c].store(inLevel[c], std::memory_order_relaxed);
     }
   } else {
     const BiquadCoefs lowCut = FLowCut, hiCut = FHiCut;
     BiquadState lowState[kChannels], hiState[kChannels];
-    float inLevel[kChannels];
     for (int c = 0; c < kChannels; ++c) {
       lowState[c] = FLowCutState[c];
       hiState[c] = FHiCutState[c];
-      inLevel[c] = FInLevel[c].load(std::memory_order_relaxed);
     }
-    const float coefMeter = FCoefMeter;
     float lows[kChannels][kPassFrames];
     const auto pass = [&](int32_t j, auto kEdge) {
       for (int c = 0; c < kChannels; ++c) {
         if (!kEdge || j < n) {
           lows[c][j] = f32(RunBiquad(lowCut, lowState[c], ys[c][j]));
-          inLevel[c] = FollowPeak(inLevel[c], xs[c][j], coefMeter);
         }
         if (!kEdge || j >= 1) ys[c][j - 1] = f32(RunBiquad(hiCut, hiState[c], lows[c][j - 1]));
       }
@@ -214,7 +206,6 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
     for (int c = 0; c < kChannels; ++c) {
       FLowCutState[c] = lowState[c];
       FHiCutState[c] = hiState[c];
-      FInLevel[c].store(inLevel[c], std::memory_order_relaxed);
     }
   }
 
@@ -294,7 +285,9 @@ void Engine<L>::RunEnvelopes(const float* F, const float (*x)[kPassFrames], cons
     float* const left = outputs[0];
     float* const right = outputs[1];
     Float2 level = {FOutLevel[0].load(std::memory_order_relaxed), FOutLevel[1].load(std::memory_order_relaxed)};
+    Float2 inLevel = {FInLevel[0].load(std::memory_order_relaxed), FInLevel[1].load(std::memory_order_relaxed)};
     for (int32_t i = 0; i < frames; ++i) {
+      inLevel = FollowPeak(inLevel, Float2{x[0][i], x[1][i]}, coefMeter);
       const Double2 xd = Widen(Float2{x[0][i], x[1][i]});
       const Float2 mixed = Narrow((1.0 - W) * xd + xd * double(M[i]) * W);
       const Float2 scaled = Narrow(Widen(mixed) * O * Ph);
@@ -303,17 +296,23 @@ void Engine<L>::RunEnvelopes(const float* F, const float (*x)[kPassFrames], cons
       right[i] = out[1];
       level = FollowPeak(level, out, coefMeter);
     }
-    for (int c = 0; c < 2; ++c) FOutLevel[c].store(level[c], std::memory_order_relaxed);
+    for (int c = 0; c < 2; ++c) {
+      FInLevel[c].store(inLevel[c], std::memory_order_relaxed);
+      FOutLevel[c].store(level[c], std::memory_order_relaxed);
+    }
   } else {
     float* const mono = outputs[0];
     float level = FOutLevel[0].load(std::memory_order_relaxed);
+    float inLevel = FInLevel[0].load(std::memory_order_relaxed);
     for (int32_t i = 0; i < frames; ++i) {
+      inLevel = FollowPeak(inLevel, x[0][i], coefMeter);
       const float mixed = f32((1.0 - W) * x[0][i] + double(x[0][i]) * M[i] * W);
       const float scaled = f32(mixed * O * Ph);
       const float out = f32(y[0][i] * Ls + (1.0 - Ls) * scaled);
       mono[i] = out;
       level = FollowPeak(level, out, coefMeter);
     }
+    FInLevel[0].store(inLevel, std::memory_order_relaxed);
     FOutLevel[0].store(level, std::memory_order_relaxed);
   }
 }
