@@ -45,6 +45,20 @@ inline Float2 FollowPeak(Float2 meter, Float2 x, float k) noexcept {
   return Narrow(v >= m ? v : fall);
 }
 
+// The curve read from the table for frame j: from the detector signal's
+// instantaneous peak level D, linked across the channels, to the gain F.
+template <int kChannels>
+inline float CurveAtFrame(const float* table, const float (*y)[kPassFrames], int32_t j) noexcept {
+  double level = std::fabs(double(y[0][j])) + 1e-20;
+  for (int c = 1; c < kChannels; ++c) {
+    const double other = std::fabs(double(y[c][j])) + 1e-20;
+    level = other > level ? other : level;
+  }
+  float F, Ga;
+  CurveGainFromTable(table, f32(level), F, Ga);
+  return F;
+}
+
 }  // namespace
 
 template <ChannelLayout L>
@@ -140,15 +154,15 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
     }
   }
 
-  // Low-cut and hi-cut of every channel, the input meters and the curve. The
-  // filters are skewed like the envelopes (see RunEnvelopes): pass j runs the
-  // low-cut for frame j and the hi-cut for frame j - 1, so that the channels'
-  // filter and meter chains all run side by side, and the curve, read from
-  // the table, takes frame j - 1 from the detector signal's instantaneous
-  // peak level D, linked across the channels, to the gain F. In stereo, left
-  // and right share the two lanes of each filter and meter operation.
+  // Low-cut and hi-cut of every channel. The filters are skewed like the
+  // envelopes (see RunEnvelopes): pass j runs the low-cut for frame j and the
+  // hi-cut for frame j - 1, so that the channels' filter chains all run side
+  // by side. In stereo, left and right share the two lanes of each operation.
   float Fs[kPassFrames];
   const float* table = FGainTable;
+  // With PDE on, the envelope loop is bound by its own release chain, and the
+  // curve runs here; otherwise it runs there, beside the envelope chains.
+  const bool curveHere = Switches().pde;
   if constexpr (kChannels == 2) {
     const BiquadCoefs lowCut = FLowCut, hiCut = FHiCut;
     Double2 low1 = {FLowCutState[0].w1, FLowCutState[1].w1}, low2 = {FLowCutState[0].w2, FLowCutState[1].w2};
@@ -162,10 +176,7 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
         const Float2 y = Narrow(RunBiquad(hiCut, hi1, hi2, Widen(lows[j - 1])));
         ys[0][j - 1] = y[0];
         ys[1][j - 1] = y[1];
-        const Double2 level = Abs(Widen(y)) + 1e-20;
-        const double linked = level[1] > level[0] ? level[1] : level[0];
-        float Ga;
-        CurveGainFromTable(table, f32(linked), Fs[j - 1], Ga);
+        if (curveHere) Fs[j - 1] = CurveAtFrame<2>(table, ys, j - 1);
       }
     };
     if (n > 0) pass(0, std::true_type{});
@@ -190,15 +201,7 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
         }
         if (!kEdge || j >= 1) ys[c][j - 1] = f32(RunBiquad(hiCut, hiState[c], lows[c][j - 1]));
       }
-      if (!kEdge || j >= 1) {
-        double level = std::fabs(double(ys[0][j - 1])) + 1e-20;
-        for (int c = 1; c < kChannels; ++c) {
-          const double other = std::fabs(double(ys[c][j - 1])) + 1e-20;
-          level = other > level ? other : level;
-        }
-        float Ga;
-        CurveGainFromTable(table, f32(level), Fs[j - 1], Ga);
-      }
+      if (curveHere && (!kEdge || j >= 1)) Fs[j - 1] = CurveAtFrame<kChannels>(table, ys, j - 1);
     };
     if (n > 0) pass(0, std::true_type{});
     for (int32_t j = 1; j < n; ++j) pass(j, std::false_type{});
@@ -254,7 +257,7 @@ void Engine<L>::RunEnvelopes(const float* F, const float (*x)[kPassFrames], cons
   // start and the end of the chunk) are left out.
   const auto pass = [&](int32_t j, auto kEdge) {
     const auto has = [&](int32_t frame) { return !kEdge || (frame >= 0 && frame < frames); };
-    if (has(j)) H[j] = StepRecovery(env, k, on, F[j]);
+    if (has(j)) H[j] = StepRecovery(env, k, on, kPde ? F[j] : CurveAtFrame<kChannels>(FGainTable, y, j));
     if (has(j - 1)) A[j - 1] = StepAttack(env, k, H[j - 1]);
     if (has(j - 2)) P1[j - 2] = StepLowPass(env.lp1, A[j - 2], k.gainLP);
     if (has(j - 3)) P2[j - 3] = StepLowPass(env.lp2, P1[j - 3], k.gainLP);
