@@ -231,8 +231,9 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
   }
 }
 
-// The envelope chain over a row of curve gains F and the gain meter, then
-// auto gain, mix, output gain and phase, listen and the output meters.
+// The envelope chain over a row of curve gains F (with PDE off, read here
+// from the table for the detector signal y) and the gain meter, then auto
+// gain, mix, output gain and phase, listen, and the input and output meters.
 // Each stage of the chain carries its state from frame to frame, and within a
 // frame every stage waits for the one before. So the loop is skewed: pass j
 // runs the recovery for frame j, the attack for frame j - 1 and the low-pass
