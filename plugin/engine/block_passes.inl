@@ -236,14 +236,17 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
 // gain, mix, output gain and phase, listen, and the input and output meters.
 // Each stage of the chain carries its state from frame to frame, and within a
 // frame every stage waits for the one before. So the loop is skewed: pass j
-// runs the recovery for frame j, the attack for frame j - 1 and the low-pass
-// stages for frames j - 2 to j - 4, and the stages of one pass, independent
-// of each other, run side by side.
+// runs the recovery for frame j, the attack for frame j - 3 and the low-pass
+// stages for frames j - 6, j - 9 and j - 12, and the stages of one pass,
+// independent of each other, run side by side. A lag of three frames between
+// stages (rather than one) gives each stage's result time to arrive before
+// the next stage reads it, and measured faster.
 template <ChannelLayout L>
 template <bool kSmooth, bool kOpto, bool kPde>
 void Engine<L>::RunEnvelopes(const float* F, const float (*x)[kPassFrames], const float (*y)[kPassFrames],
                              float* const* outputs, int32_t frames) noexcept {
-  constexpr int32_t kStages = 5;
+  constexpr int32_t kLag = 3;            // frames between neighbouring stages
+  constexpr int32_t kSpan = 4 * kLag;    // lag of the last stage
   const EnvelopeCoefs k = EnvelopeCoefficients();
   const EnvelopeSwitches on{kSmooth, kOpto, kPde};
   EnvelopeState env = Envelopes();
@@ -259,19 +262,19 @@ void Engine<L>::RunEnvelopes(const float* F, const float (*x)[kPassFrames], cons
   const auto pass = [&](int32_t j, auto kEdge) {
     const auto has = [&](int32_t frame) { return !kEdge || (frame >= 0 && frame < frames); };
     if (has(j)) H[j] = StepRecovery(env, k, on, kPde ? F[j] : CurveAtFrame<kChannels>(FGainTable, y, j));
-    if (has(j - 1)) A[j - 1] = StepAttack(env, k, H[j - 1]);
-    if (has(j - 2)) P1[j - 2] = StepLowPass(env.lp1, A[j - 2], k.gainLP);
-    if (has(j - 3)) P2[j - 3] = StepLowPass(env.lp2, P1[j - 3], k.gainLP);
-    if (has(j - 4)) {
-      const float Gc = StepLowPass(env.lp3, P2[j - 4], k.gainLP);
+    if (const int32_t i = j - kLag; has(i)) A[i] = StepAttack(env, k, H[i]);
+    if (const int32_t i = j - 2 * kLag; has(i)) P1[i] = StepLowPass(env.lp1, A[i], k.gainLP);
+    if (const int32_t i = j - 3 * kLag; has(i)) P2[i] = StepLowPass(env.lp2, P1[i], k.gainLP);
+    if (const int32_t i = j - kSpan; has(i)) {
+      const float Gc = StepLowPass(env.lp3, P2[i], k.gainLP);
       gainMeter = FollowGain(gainMeter, Gc, coefMeter);
-      M[j - 4] = f32(Gc * autoGain);
+      M[i] = f32(Gc * autoGain);
     }
   };
-  const int32_t passes = frames + kStages - 1;
-  const int32_t inner = frames >= kStages ? frames : kStages - 1;  // passes below have every stage
+  const int32_t passes = frames + kSpan;
+  const int32_t inner = frames > kSpan ? frames : kSpan;  // passes below have every stage
   int32_t j = 0;
-  for (; j < kStages - 1 && j < passes; ++j) pass(j, std::true_type{});
+  for (; j < kSpan && j < passes; ++j) pass(j, std::true_type{});
   for (; j < inner; ++j) pass(j, std::false_type{});
   for (; j < passes; ++j) pass(j, std::true_type{});
   SetEnvelopes(env);
