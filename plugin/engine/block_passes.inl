@@ -156,10 +156,21 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
 
   // Low-cut and hi-cut of every channel. The filters are skewed like the
   // envelopes (see RunEnvelopes): pass j runs the low-cut for frame j and the
-  // hi-cut for frame j - 1, so that the channels' filter chains all run side
+  // hi-cut for frame j - 3, so that the channels' filter chains all run side
   // by side. In stereo, left and right share the two lanes of each operation.
   float Fs[kPassFrames];
   const float* table = FGainTable;
+  constexpr int32_t kLag = 3;
+  // Passes 0 to n + kLag - 1; those at the ends, where a stage has no frame,
+  // with the edge checks.
+  const auto RunSkewed = [&](const auto& pass) {
+    const int32_t passes = n + kLag;
+    const int32_t inner = n > kLag ? n : kLag;
+    int32_t j = 0;
+    for (; j < kLag && j < passes; ++j) pass(j, std::true_type{});
+    for (; j < inner; ++j) pass(j, std::false_type{});
+    for (; j < passes; ++j) pass(j, std::true_type{});
+  };
   // With PDE on, the envelope loop is bound by its own release chain, and the
   // curve runs here; otherwise it runs there, beside the envelope chains.
   const bool curveHere = Switches().pde;
@@ -169,19 +180,16 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
     Double2 hi1 = {FHiCutState[0].w1, FHiCutState[1].w1}, hi2 = {FHiCutState[0].w2, FHiCutState[1].w2};
     Float2 lows[kPassFrames];
     const auto pass = [&](int32_t j, auto kEdge) {
-      if (!kEdge || j < n) {
-        lows[j] = Narrow(RunBiquad(lowCut, low1, low2, Widen(Float2{ys[0][j], ys[1][j]})));
-      }
-      if (!kEdge || j >= 1) {
-        const Float2 y = Narrow(RunBiquad(hiCut, hi1, hi2, Widen(lows[j - 1])));
-        ys[0][j - 1] = y[0];
-        ys[1][j - 1] = y[1];
-        if (curveHere) Fs[j - 1] = CurveAtFrame<2>(table, ys, j - 1);
+      const auto has = [&](int32_t frame) { return !kEdge || (frame >= 0 && frame < n); };
+      if (has(j)) lows[j] = Narrow(RunBiquad(lowCut, low1, low2, Widen(Float2{ys[0][j], ys[1][j]})));
+      if (const int32_t i = j - kLag; has(i)) {
+        const Float2 y = Narrow(RunBiquad(hiCut, hi1, hi2, Widen(lows[i])));
+        ys[0][i] = y[0];
+        ys[1][i] = y[1];
+        if (curveHere) Fs[i] = CurveAtFrame<2>(table, ys, i);
       }
     };
-    if (n > 0) pass(0, std::true_type{});
-    for (int32_t j = 1; j < n; ++j) pass(j, std::false_type{});
-    if (n > 0) pass(n, std::true_type{});
+    RunSkewed(pass);
     for (int c = 0; c < 2; ++c) {
       FLowCutState[c] = {low1[c], low2[c]};
       FHiCutState[c] = {hi1[c], hi2[c]};
@@ -195,17 +203,14 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
     }
     float lows[kChannels][kPassFrames];
     const auto pass = [&](int32_t j, auto kEdge) {
+      const auto has = [&](int32_t frame) { return !kEdge || (frame >= 0 && frame < n); };
       for (int c = 0; c < kChannels; ++c) {
-        if (!kEdge || j < n) {
-          lows[c][j] = f32(RunBiquad(lowCut, lowState[c], ys[c][j]));
-        }
-        if (!kEdge || j >= 1) ys[c][j - 1] = f32(RunBiquad(hiCut, hiState[c], lows[c][j - 1]));
+        if (has(j)) lows[c][j] = f32(RunBiquad(lowCut, lowState[c], ys[c][j]));
+        if (const int32_t i = j - kLag; has(i)) ys[c][i] = f32(RunBiquad(hiCut, hiState[c], lows[c][i]));
       }
-      if (curveHere && (!kEdge || j >= 1)) Fs[j - 1] = CurveAtFrame<kChannels>(table, ys, j - 1);
+      if (const int32_t i = j - kLag; curveHere && has(i)) Fs[i] = CurveAtFrame<kChannels>(table, ys, i);
     };
-    if (n > 0) pass(0, std::true_type{});
-    for (int32_t j = 1; j < n; ++j) pass(j, std::false_type{});
-    if (n > 0) pass(n, std::true_type{});
+    RunSkewed(pass);
     for (int c = 0; c < kChannels; ++c) {
       FLowCutState[c] = lowState[c];
       FHiCutState[c] = hiState[c];
