@@ -116,14 +116,16 @@ void Engine<L>::RunFrames(const float* const* inputs, float* const* outputs, int
 // Frame by frame, in chunks: first the ramp step of every frame of the chunk
 // (with the exponentials, filter designs and curve shapes it recomputes),
 // then the input stage and detector of every frame, the curve, and the
-// envelopes and output stage. Each sweep restores the parameters its frame
-// had; the order of the work of one frame is unchanged, but the parameter
+// envelopes and output stage, each frame with the values of its own ramp
+// step. The order of the work of one frame is unchanged, but the parameter
 // work and the curve of neighbouring frames, independent of each other, can
-// overlap.
+// overlap. The states carried from frame to frame stay in a local copy for
+// the block.
 template <ChannelLayout L>
 void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outputs, int32_t frames,
                                   NoiseSequence& noise) noexcept {
   constexpr int32_t kChunk = 32;
+  PathState state = LoadPathState();
   for (int32_t done = 0; done < frames; done += kChunk) {
     const int32_t n = frames - done < kChunk ? frames - done : kChunk;
     RampedFrame ramped[kChunk];
@@ -135,7 +137,6 @@ void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outp
     float x[kChunk][kChannels], y[kChunk][kChannels], D[kChunk];
     bool active[kChunk];
     for (int32_t j = 0; j < n; ++j) {
-      Restore(ramped[j]);
       // One noise value per frame, the same on every input, keeps the
       // detector and the filters away from exact zeros and denormals.
       const float z = noise.Next();
@@ -143,11 +144,11 @@ void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outp
       if constexpr (kSideChain) {
         float sc[kChannels];
         for (int c = 0; c < kChannels; ++c) sc[c] = f32(double(Admit(inputs[kChannels + c][done + j])) + z);
-        active[j] = DetectSample(x[j], sc, y[j], D[j]);
+        active[j] = DetectSample(ramped[j], state, x[j], sc, y[j], D[j]);
       } else {
         // Without a side-chain input the detector listens to the main signal
         // as the input stage has left it.
-        active[j] = DetectSample(x[j], x[j], y[j], D[j]);
+        active[j] = DetectSample(ramped[j], state, x[j], x[j], y[j], D[j]);
       }
     }
 
@@ -161,14 +162,14 @@ void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outp
     }
 
     for (int32_t j = 0; j < n; ++j) {
-      Restore(ramped[j]);
       if (active[j])
-        ApplyGain(x[j], y[j], F[j], Ga[j]);
+        ApplyGain(ramped[j], state, x[j], y[j], F[j], Ga[j]);
       else
-        BypassOutput();
+        BypassOutput(state);
       for (int c = 0; c < kChannels; ++c) outputs[c][done + j] = x[j][c];
     }
   }
+  StorePathState(state);
 }
 
 template <ChannelLayout L>
@@ -183,16 +184,6 @@ void Engine<L>::Capture(RampedFrame& frame) const noexcept {
     frame.shape = ShapeOf(FCurrent[parThreshold], FCurrent[parRatio]);
     frame.fullScale = CurveAtFullScale(frame.shape);
   }
-}
-
-template <ChannelLayout L>
-void Engine<L>::Restore(const RampedFrame& frame) noexcept {
-  for (int i = 0; i < kNumParams; ++i) FCurrent[i] = frame.current[i];
-  FCoefAttack = frame.coefAttack;
-  FCoefGainLP = frame.coefGainLP;
-  FCoefRelease = frame.coefRelease;
-  FLowCut = frame.lowCut;
-  FHiCut = frame.hiCut;
 }
 
 // Advances every running ramp by one frame. A ramp of N frames takes N - 1

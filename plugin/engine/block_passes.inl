@@ -5,8 +5,8 @@
 // a meter, the gain computer's envelopes) runs as a short loop that keeps its
 // state in registers, and the processor overlaps its frames with the work
 // around them.
-// The arithmetic is that of the frame-by-frame path (ProcessSample and
-// ComputeGain), store point for store point; only the order in which
+// The arithmetic is that of the frame-by-frame path (DetectSample, the curve
+// and ApplyGain), store point for store point; only the order in which
 // independent work is done differs. States, meters and parameter values live
 // in local variables for the chunk and go back to the members at its end.
 // Included by engine.cpp only.

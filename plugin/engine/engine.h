@@ -132,7 +132,6 @@ class Engine {
     float fullScale;  // the curve at level 1
   };
   void Capture(RampedFrame& frame) const noexcept;
-  void Restore(const RampedFrame& frame) noexcept;
 
   // Steady-state block: while no parameter moves, the frames run in passes.
   void RunSteadyFrames(const float* const* inputs, float* const* outputs, int32_t frames,
@@ -143,18 +142,26 @@ class Engine {
   void RunEnvelopes(const float* F, const float (*x)[kPassFrames], const float (*y)[kPassFrames],
                     float* const* outputs, int32_t frames) noexcept;
 
-  // Per-sample path: x holds the main samples, updated in place; sc the
-  // side-chain samples (in the stereo layout without side chain, x itself).
-  void ProcessSample(float* x, const float* sc) noexcept;
-  // The same in two halves around the curve: up to the detector level D (false
-  // if Power is off and the frame bypassed), and from the curve's gain F and
-  // the auto-gain factor Ga to the output.
-  bool DetectSample(float* x, const float* sc, float* y, float& D) noexcept;
-  void ApplyGain(float* x, const float* y, float F, float Ga) noexcept;
-  void Bypass() noexcept;
-  void BypassInput() noexcept;
-  void BypassOutput() noexcept;
-  void TrackPeak(std::atomic<float>& meter, float x) const noexcept;
+  // Per-sample path, in two halves around the curve, for one frame with the
+  // values r of its ramp step; the states carried from frame to frame are in
+  // s (loaded from the members for a run of frames and stored back after).
+  // x holds the main samples, updated in place; sc the side-chain samples (in
+  // the stereo layout without side chain, x itself). DetectSample runs up to
+  // the detector level D (false if Power is off and the frame bypassed);
+  // ApplyGain from the curve's gain F and the auto-gain factor Ga to the
+  // output.
+  struct PathState {
+    BiquadState inputHP[kChannels], lowCut[kChannels], hiCut[kChannels];
+    float inLevel[kChannels], outLevel[kChannels], gainMeter;
+    EnvelopeState env;
+  };
+  PathState LoadPathState() const noexcept;
+  void StorePathState(const PathState& s) noexcept;
+  bool DetectSample(const RampedFrame& r, PathState& s, float* x, const float* sc, float* y,
+                    float& D) const noexcept;
+  void ApplyGain(const RampedFrame& r, PathState& s, float* x, const float* y, float F, float Ga) const noexcept;
+  void BypassInput(PathState& s) const noexcept;
+  void BypassOutput(PathState& s) const noexcept;
 
   // Gain computer.
   static float GainCurve(float x, float T, float R) noexcept;
@@ -164,7 +171,9 @@ class Engine {
   EnvelopeState Envelopes() const noexcept;
   void SetEnvelopes(const EnvelopeState& s) noexcept;
   EnvelopeCoefs EnvelopeCoefficients() const noexcept;
+  EnvelopeCoefs EnvelopeCoefficients(const RampedFrame& r) const noexcept;
   EnvelopeSwitches Switches() const noexcept;
+  static EnvelopeSwitches Switches(const float* p) noexcept;
 
   // Coefficients and filters.
   float OnePoleCoef(double t) const noexcept;

@@ -209,8 +209,18 @@ EnvelopeCoefs Engine<L>::EnvelopeCoefficients() const noexcept {
 }
 
 template <ChannelLayout L>
+EnvelopeCoefs Engine<L>::EnvelopeCoefficients(const RampedFrame& r) const noexcept {
+  return {FCoefSmooth, FCoefOpto, FCoefPeakDecay, FCoefFast, r.coefRelease, r.coefAttack, r.coefGainLP};
+}
+
+template <ChannelLayout L>
 EnvelopeSwitches Engine<L>::Switches() const noexcept {
-  return {FCurrent[parSmooth] >= 0.5f, FCurrent[parOpto] >= 0.5f, FCurrent[parPDE] >= 0.5f};
+  return Switches(FCurrent);
+}
+
+template <ChannelLayout L>
+EnvelopeSwitches Engine<L>::Switches(const float* p) noexcept {
+  return {p[parSmooth] >= 0.5f, p[parOpto] >= 0.5f, p[parPDE] >= 0.5f};
 }
 
 }  // namespace qvx

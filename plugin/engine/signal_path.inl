@@ -33,56 +33,56 @@ inline float FollowGain(float meter, float Gc, float k) noexcept {
 }
 
 template <ChannelLayout L>
-void Engine<L>::TrackPeak(std::atomic<float>& meter, float x) const noexcept {
-  meter.store(FollowPeak(meter.load(std::memory_order_relaxed), x, FCoefMeter), std::memory_order_relaxed);
+typename Engine<L>::PathState Engine<L>::LoadPathState() const noexcept {
+  PathState s;
+  for (int c = 0; c < kChannels; ++c) {
+    s.inputHP[c] = FInputHPState[c];
+    s.lowCut[c] = FLowCutState[c];
+    s.hiCut[c] = FHiCutState[c];
+    s.inLevel[c] = FInLevel[c].load(std::memory_order_relaxed);
+    s.outLevel[c] = FOutLevel[c].load(std::memory_order_relaxed);
+  }
+  s.gainMeter = FGainMeter.load(std::memory_order_relaxed);
+  s.env = Envelopes();
+  return s;
+}
+
+template <ChannelLayout L>
+void Engine<L>::StorePathState(const PathState& s) noexcept {
+  for (int c = 0; c < kChannels; ++c) {
+    FInputHPState[c] = s.inputHP[c];
+    FLowCutState[c] = s.lowCut[c];
+    FHiCutState[c] = s.hiCut[c];
+    FInLevel[c].store(s.inLevel[c], std::memory_order_relaxed);
+    FOutLevel[c].store(s.outLevel[c], std::memory_order_relaxed);
+  }
+  FGainMeter.store(s.gainMeter, std::memory_order_relaxed);
+  SetEnvelopes(s.env);
 }
 
 // Power off: the samples pass untouched, the level meters fall towards the
 // floor and the gain meter returns to 1. No filter or envelope state moves.
 template <ChannelLayout L>
-void Engine<L>::Bypass() noexcept {
-  BypassInput();
-  BypassOutput();
-}
-
-template <ChannelLayout L>
-void Engine<L>::BypassInput() noexcept {
+void Engine<L>::BypassInput(PathState& s) const noexcept {
   const double coef = FCoefMeter;
-  for (auto& meter : FInLevel) {
-    const double m = meter.load(std::memory_order_relaxed);
-    meter.store(f32(m + (1e-20 - m) * coef), std::memory_order_relaxed);
-  }
+  for (float& m : s.inLevel) m = f32(m + (1e-20 - double(m)) * coef);
 }
 
 template <ChannelLayout L>
-void Engine<L>::BypassOutput() noexcept {
+void Engine<L>::BypassOutput(PathState& s) const noexcept {
   const double coef = FCoefMeter;
-  for (auto& meter : FOutLevel) {
-    const double m = meter.load(std::memory_order_relaxed);
-    meter.store(f32(m + (1e-20 - m) * coef), std::memory_order_relaxed);
-  }
-  const double g = FGainMeter.load(std::memory_order_relaxed);
-  FGainMeter.store(f32(g + (1.0 - g) * coef), std::memory_order_relaxed);
+  for (float& m : s.outLevel) m = f32(m + (1e-20 - double(m)) * coef);
+  s.gainMeter = f32(s.gainMeter + (1.0 - s.gainMeter) * coef);
 }
 
 template <ChannelLayout L>
-void Engine<L>::ProcessSample(float* x, const float* sc) noexcept {
-  float y[kChannels], D, F, Ga;
-  if (!DetectSample(x, sc, y, D)) {
-    BypassOutput();
-    return;
-  }
-  CurveGain(D, F, Ga);
-  ApplyGain(x, y, F, Ga);
-}
-
-template <ChannelLayout L>
-bool Engine<L>::DetectSample(float* x, const float* sc, float* y, float& D) noexcept {
-  const float* p = FCurrent;
+bool Engine<L>::DetectSample(const RampedFrame& r, PathState& s, float* x, const float* sc, float* y,
+                             float& D) const noexcept {
+  const float* p = r.current;
   // Power switches without a cross-fade: the path runs until the ramped
   // value is exactly 0.
   if (p[parPower] == 0.0f) {
-    BypassInput();
+    BypassInput(s);
     return false;
   }
 
@@ -100,19 +100,19 @@ bool Engine<L>::DetectSample(float* x, const float* sc, float* y, float& D) noex
   const double f = p[parInputFilter];
   if (f > 0) {
     for (int c = 0; c < kChannels; ++c) {
-      const double h = RunBiquad(FInputHP, FInputHPState[c], x[c]);
+      const double h = RunBiquad(FInputHP, s.inputHP[c], x[c]);
       x[c] = f32(h * f + (1.0 - f) * x[c]);
     }
   }
 
-  for (int c = 0; c < kChannels; ++c) TrackPeak(FInLevel[c], x[c]);
+  for (int c = 0; c < kChannels; ++c) s.inLevel[c] = FollowPeak(s.inLevel[c], x[c], FCoefMeter);
 
   // Detector signal: main and side chain mixed, then low-cut and hi-cut.
   const double S = p[parSideChain];
   for (int c = 0; c < kChannels; ++c) {
     const float d = f32(sc[c] * S + (1.0 - S) * x[c]);
-    const float lowCut = f32(RunBiquad(FLowCut, FLowCutState[c], d));
-    y[c] = f32(RunBiquad(FHiCut, FHiCutState[c], lowCut));
+    const float lowCut = f32(RunBiquad(r.lowCut, s.lowCut[c], d));
+    y[c] = f32(RunBiquad(r.hiCut, s.hiCut[c], lowCut));
   }
 
   // Instantaneous peak level, linked across the channels.
@@ -126,13 +126,11 @@ bool Engine<L>::DetectSample(float* x, const float* sc, float* y, float& D) noex
 }
 
 template <ChannelLayout L>
-void Engine<L>::ApplyGain(float* x, const float* y, float F, float Ga) noexcept {
-  const float* p = FCurrent;
-  EnvelopeState env = Envelopes();
-  const float Gc = StepEnvelopes(env, EnvelopeCoefficients(), Switches(), F);
-  SetEnvelopes(env);
-
-  FGainMeter.store(FollowGain(FGainMeter.load(std::memory_order_relaxed), Gc, FCoefMeter), std::memory_order_relaxed);
+void Engine<L>::ApplyGain(const RampedFrame& r, PathState& s, float* x, const float* y, float F,
+                          float Ga) const noexcept {
+  const float* p = r.current;
+  const float Gc = StepEnvelopes(s.env, EnvelopeCoefficients(r), Switches(p), F);
+  s.gainMeter = FollowGain(s.gainMeter, Gc, FCoefMeter);
 
   // Auto gain, mix, output gain and phase.
   const double A = p[parAutoGain];
@@ -149,7 +147,7 @@ void Engine<L>::ApplyGain(float* x, const float* y, float F, float Ga) noexcept 
   const double Ls = p[parSCListen];
   for (int c = 0; c < kChannels; ++c) x[c] = f32(y[c] * Ls + (1.0 - Ls) * x[c]);
 
-  for (int c = 0; c < kChannels; ++c) TrackPeak(FOutLevel[c], x[c]);
+  for (int c = 0; c < kChannels; ++c) s.outLevel[c] = FollowPeak(s.outLevel[c], x[c], FCoefMeter);
 }
 
 }  // namespace qvx
