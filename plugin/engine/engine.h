@@ -217,8 +217,9 @@ class Engine {
   float FCoefGainLPLong = 0;  // FCoefGainLP for any attack above 0.9 ms, kept with the rate
   float FCoefRelease = 0;
   float FCoefAttack = 0;
-  // Meters, written once per sample (in steady blocks once per pass over a
-  // chunk of frames), read by the editor from its own thread.
+  // Meters, followed sample by sample in local copies and written back once
+  // per chunk of frames (steady blocks) or per block (blocks with ramps);
+  // read by the editor from its own thread.
   std::atomic<float> FOutLevel[kChannels] = {};
   std::atomic<float> FInLevel[kChannels] = {};
   std::atomic<float> FGainMeter{0.0f};
