@@ -30,21 +30,27 @@ float Engine<L>::OnePoleCoef(double t) const noexcept {
 
 namespace {
 
-// Second-order sections by the bilinear transform, K = cot(pi f / fs).
+// Second-order sections by the bilinear transform, K = cot(pi f / fs). The
+// four divisions by the common denominator run two at a time (each lane an
+// ordinary division); while a side-chain filter ramps they are recomputed
+// for every frame.
+using Double2 = double __attribute__((vector_size(16)));
+
+inline BiquadCoefs Section(double n0, double n1, double K2, double KQ) noexcept {
+  const double den = 1.0 + KQ + K2;
+  const Double2 b = Double2{n0, n1} / den;
+  const Double2 a = Double2{2.0 - 2.0 * K2, 1.0 - KQ + K2} / den;
+  return {b[0], b[1], b[0], a[0], a[1]};
+}
+
 inline BiquadCoefs HighPassSection(double K, double Q) noexcept {
   const double K2 = K * K;
-  const double KQ = K / Q;
-  const double den = 1.0 + KQ + K2;
-  const double b0 = K2 / den;
-  return {b0, -2.0 * K2 / den, b0, (2.0 - 2.0 * K2) / den, (1.0 - KQ + K2) / den};
+  return Section(K2, -2.0 * K2, K2, K / Q);
 }
 
 inline BiquadCoefs LowPassSection(double K, double Q) noexcept {
   const double K2 = K * K;
-  const double KQ = K / Q;
-  const double den = 1.0 + KQ + K2;
-  const double b0 = 1.0 / den;
-  return {b0, 2.0 / den, b0, (2.0 - 2.0 * K2) / den, (1.0 - KQ + K2) / den};
+  return Section(1.0, 2.0, K2, K / Q);
 }
 
 }  // namespace
