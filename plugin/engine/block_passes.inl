@@ -163,7 +163,7 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
   constexpr int32_t kLag = 3;
   // Passes 0 to n + kLag - 1; those at the ends, where a stage has no frame,
   // with the edge checks.
-  const auto RunSkewed = [&](const auto& pass) {
+  const auto runSkewed = [&](const auto& pass) {
     const int32_t passes = n + kLag;
     const int32_t inner = n > kLag ? n : kLag;
     int32_t j = 0;
@@ -189,7 +189,7 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
         if (curveHere) Fs[i] = CurveAtFrame<2>(table, ys, i);
       }
     };
-    RunSkewed(pass);
+    runSkewed(pass);
     for (int c = 0; c < 2; ++c) {
       FLowCutState[c] = {low1[c], low2[c]};
       FHiCutState[c] = {hi1[c], hi2[c]};
@@ -210,7 +210,7 @@ void Engine<L>::RunSteadyChunk(const float* const* inputs, float* const* outputs
       }
       if (const int32_t i = j - kLag; curveHere && has(i)) Fs[i] = CurveAtFrame<kChannels>(table, ys, i);
     };
-    RunSkewed(pass);
+    runSkewed(pass);
     for (int c = 0; c < kChannels; ++c) {
       FLowCutState[c] = lowState[c];
       FHiCutState[c] = hiState[c];
