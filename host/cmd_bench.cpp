@@ -4,6 +4,9 @@
 // always runs first. A pass is timed in the thread's CPU time, so that time
 // the machine gives to other programs does not count, and the figure is
 // the median pass.
+// --set NAME=VALUE (repeatable) sets a parameter on every plug-in that has
+// one of that name; the others keep theirs, with a note. A setting that no
+// plug-in has is a mistake in the command line.
 #include <time.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include "host/options.h"
 #include "host/processor.h"
 #include "host/render_job.h"
+#include "host/settings.h"
 #include "host/signal.h"
 
 namespace qvxhost {
@@ -56,7 +60,8 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int RunBench(int argc, char** argv) {
-  const Options options(argc, argv, {{"block", 0, true, true}, {"seconds"}, {"rounds"}, {"rate"}});
+  const Options options(argc, argv,
+                        {{"block", 0, true, true}, {"set", 0, true, true}, {"seconds"}, {"rounds"}, {"rate"}});
   if (options.Positional().empty()) throw UsageError("no plug-in given");
   std::vector<int> blocks;
   for (const std::string& text : options.All("block"))
@@ -69,6 +74,9 @@ int RunBench(int argc, char** argv) {
       options.Get("rate") ? static_cast<double>(ParseInteger(*options.Get("rate"), "--rate", 1000, 768000)) : 48000.0;
   const auto frames = static_cast<std::int64_t>(std::llround(seconds * rate));
   const Audio signal = BenchSignal(rate, frames);
+  std::vector<ParameterSetting> settings;
+  for (const std::string& text : options.All("set")) settings.push_back(ParseSetting(text));
+  std::vector<int> settingUsed(settings.size(), 0);
 
   std::vector<Bench> benches;
   for (const std::string& path : options.Positional()) {
@@ -79,6 +87,16 @@ int RunBench(int argc, char** argv) {
     state.recordOpcodes = false;
     b.plugin = std::make_unique<PluginInstance>(*b.library, PluginLibrary::Entry::Any, std::move(state));
     b.plugin->Open();
+    for (std::size_t k = 0; k < settings.size(); ++k) {
+      try {
+        FindParameter(*b.plugin, settings[k].name);
+      } catch (const UsageError& e) {
+        std::fprintf(stderr, "note: %s keeps its own value: %s\n", b.name.c_str(), e.what());
+        continue;
+      }
+      ApplySettings(*b.plugin, {{}, {settings[k]}});
+      ++settingUsed[k];
+    }
     const PinLayout pins = PinLayoutOf(*b.plugin->Effect());
     if (pins.outputs < 1) throw std::runtime_error(path + ": the plug-in has no audio outputs");
     b.pins = FitAllInputs(signal, pins, "the built-in signal");
@@ -86,6 +104,9 @@ int RunBench(int argc, char** argv) {
     if (b.inputs.empty()) b.inputs.push_back(nullptr);
     benches.push_back(std::move(b));
   }
+  for (std::size_t k = 0; k < settings.size(); ++k)
+    if (settingUsed[k] == 0)
+      throw UsageError("--set " + settings[k].name + ": none of the plug-ins has this parameter");
 
   std::printf(
       "bench: %.2f s of the built-in signal at %.0f Hz per pass, %d rounds, order rotating, median pass"

@@ -28,7 +28,8 @@ constexpr Command kCommands[] = {
      "[--rate HZ]",
      "picture of the static curve and of levels and gain over time"},
 #endif
-    {"bench", qvxhost::RunBench, "PLUGIN [PLUGIN ...] [--block N ...] [--seconds S] [--rounds N] [--rate HZ]",
+    {"bench", qvxhost::RunBench,
+     "PLUGIN [PLUGIN ...] [--block N ...] [--set NAME=VALUE ...] [--seconds S] [--rounds N] [--rate HZ]",
      "time processReplacing of plug-ins side by side"},
     {"editor", qvxhost::RunEditor,
      "PLUGIN --screenshot out.png [--program N|NAME] [--set NAME=VALUE ...] [--seconds S] [--stay]",

@@ -292,6 +292,26 @@ TEST(QvxhostBench, TimesPluginsOfDifferentShapesSideBySide) {
   EXPECT_EQ(rows, 4) << run.out;
 }
 
+TEST(QvxhostBench, SetsParametersWherePluginsHaveThemAndRejectsNamesNoneHas) {
+  TempDir dir;
+  const std::vector<std::string> quick = {"--seconds", "0.02", "--rounds", "1", "--block", "256"};
+  auto args = [&](std::vector<std::string> first) {
+    first.insert(first.end(), quick.begin(), quick.end());
+    return first;
+  };
+  RunResult run = Qvxhost(dir, args({"bench", Plugin("QVX1_SC"), "--set", "PDE=Off", "--set", "Input Filter=Off"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("note:"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("QVX1_SC.so"), std::string::npos) << run.out;
+
+  run = Qvxhost(dir, args({"bench", Plugin("QVX1_SC"), "--set", "Warmth=0.5"}));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("none of the plug-ins has this parameter"), std::string::npos) << run.err;
+
+  run = Qvxhost(dir, args({"bench", Plugin("QVX1_SC"), "--set", "Threshold=+40dB"}));
+  EXPECT_EQ(run.status, 2) << run.out;
+}
+
 TEST(QvxhostInfo, ABareFileNameIsTheFileInTheCurrentFolder) {
   TempDir dir;
   const RunResult run = Qvxhost(dir, {"info", "QVX1_SCM.so"}, QVX_PLUGIN_DIR);
