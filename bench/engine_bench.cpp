@@ -27,8 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/config.h"
-#include "plugin/engine/engine.h"
+#include "core/processor.h"
+#include "tests/support/start_up.h"
+#include "tests/support/test_signals.h"
 
 namespace {
 
@@ -63,12 +64,10 @@ constexpr Case kCases[] = {
     {"SC/MixDown/ThresholdRamping", ChannelLayout::StereoSideChain, Program::MixDown, Load::ThresholdRamping},
 };
 
-std::array<float, qvx::kNumParams> ProgramValues(Program program) {
-  std::array<float, qvx::kNumParams> p{};
-  const int number = program == Program::MixDown ? 12 : 0;
-  for (int i = 0; i < qvx::kNumParams; ++i) p[i] = qvx::ProgramValues[number][i];
+qvx::test::Program ProgramValues(Program program) {
+  qvx::test::Program p = qvx::test::FactoryProgramValues(program == Program::MixDown ? 12 : 0);
   if (program == Program::AllOff)
-    for (int i : {qvx::parInputFilter, qvx::parPDE, qvx::parSmooth, qvx::parOpto, qvx::parAutoGain}) p[i] = 0;
+    for (int i : {qvx::param::InputFilter, qvx::param::PDE, qvx::param::Smooth, qvx::param::Opto, qvx::param::AutoGain}) p[i] = 0;
   return p;
 }
 
@@ -76,12 +75,11 @@ std::array<float, qvx::kNumParams> ProgramValues(Program program) {
 // with 40 ms; about -12 dBFS RMS.
 std::vector<float> Signal(int channel) {
   std::vector<float> s(kSignalFrames);
-  uint32_t seed = 12345u + uint32_t(channel);
+  qvx::test::WhiteNoise white(12345u + uint32_t(channel));
   for (int j = 0; j < kSignalFrames; ++j) {
     const double t = j / kRate;
     const double beat = std::fmod(t, 0.25);
-    seed = seed * 1103515245u + 12345u;
-    const double noise = (seed >> 8) * (2.0 / 16777216.0) - 1.0;
+    const double noise = white.Next();
     const double tone = 0.22 * std::sin(2 * std::numbers::pi * (channel ? 55.0 : 55.5) * t) +
                         0.08 * std::sin(2 * std::numbers::pi * 220.0 * t) +
                         0.08 * std::sin(2 * std::numbers::pi * (channel ? 277.2 : 329.6) * t);
@@ -94,21 +92,15 @@ std::vector<float> Signal(int channel) {
 template <ChannelLayout L>
 struct Fixture {
   using E = qvx::Engine<L>;
-  qvx::ParamExchange params;
-  std::unique_ptr<E> engine = std::make_unique<E>(params);
+  std::unique_ptr<qvx::Processor<L>> processor;
   Load load;
   std::vector<float> signal[2] = {Signal(0), Signal(1)};
   std::vector<float> out[E::kOutputs];
   int64_t block = 0;
   int position = 0;
 
-  Fixture(Program program, Load load) : load(load) {
-    E::SeedNoise(1);
-    engine->suspend();
-    const auto values = ProgramValues(program);
-    for (int i = 0; i < qvx::kNumParams; ++i) params.Store(i, values[i]);
-    engine->setSampleRate(float(kRate));
-    engine->resume();
+  Fixture(Program program, Load load)
+      : processor(qvx::test::StartProcessor<L>(ProgramValues(program), float(kRate), true, 1)), load(load) {
     for (auto& o : out) o.resize(kBlock);
     // Land the program, build the table, let the envelopes settle.
     for (int k = 0; k < 40; ++k) Process();
@@ -119,17 +111,17 @@ struct Fixture {
     switch (load) {
       case Load::Steady: break;
       case Load::Ramping:
-        for (int i : {qvx::parAttack, qvx::parRelease, qvx::parSCLowCut, qvx::parThreshold}) params.Store(i, wobble);
-        params.Store(qvx::parSCHiCut, 0.5f + wobble);
+        for (int i : {qvx::param::Attack, qvx::param::Release, qvx::param::SCLowCut, qvx::param::Threshold}) processor->SetParameter(i, wobble);
+        processor->SetParameter(qvx::param::SCHiCut, 0.5f + wobble);
         break;
-      case Load::ReleaseAutomated: params.Store(qvx::parRelease, wobble); break;
-      case Load::ThresholdRamping: params.Store(qvx::parThreshold, wobble); break;
+      case Load::ReleaseAutomated: processor->SetParameter(qvx::param::Release, wobble); break;
+      case Load::ThresholdRamping: processor->SetParameter(qvx::param::Threshold, wobble); break;
     }
     const float* in[E::kInputs];
     for (int p = 0; p < E::kInputs; ++p) in[p] = signal[p % E::kChannels].data() + position;
     float* outPtr[E::kOutputs];
     for (int p = 0; p < E::kOutputs; ++p) outPtr[p] = out[p].data();
-    engine->processReplacing(const_cast<float* const*>(in), outPtr, kBlock);
+    processor->Process(in, outPtr, kBlock);
     position += kBlock;
     if (position + kBlock > kSignalFrames) position = 0;
     ++block;

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/config.h"
-#include "plugin/engine/engine.h"
+#include "core/processor.h"
+#include "tests/support/start_up.h"
 
 namespace {
 
@@ -23,26 +23,20 @@ constexpr float kRate = 44100.0f;
 
 template <ChannelLayout L>
 struct Rig {
-  using E = qvx::Engine<L>;
-  qvx::ParamExchange params;
-  std::unique_ptr<E> engine = std::make_unique<E>(params);
+  std::unique_ptr<qvx::Processor<L>> processor =
+      qvx::test::StartProcessor<L>(qvx::test::FactoryProgramValues(0), kRate, true, 1);
   std::vector<float> buffers[6];
-  float* in[4] = {};
+  const float* in[4] = {};
   float* out[2] = {};
 
   Rig() {
-    E::SeedNoise(1);
-    for (int i = 0; i < qvx::kNumParams; ++i) params.Store(i, qvx::ProgramValues[0][i]);
-    engine->suspend();
-    engine->setSampleRate(kRate);
-    engine->resume();
     for (auto& b : buffers) b.assign(kBlock, 0.0f);
     for (int c = 0; c < 4; ++c) in[c] = buffers[c].data();
     for (int c = 0; c < 2; ++c) out[c] = buffers[4 + c].data();
     Block();  // the first block lands every parameter
     Block();  // the next builds the curve table
   }
-  void Block() { engine->processReplacing(in, out, kBlock); }
+  void Block() { processor->Process(in, out, kBlock); }
 };
 
 template <ChannelLayout L>

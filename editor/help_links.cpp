@@ -1,12 +1,14 @@
-#include "editor/editor_plugin.h"
-#include "util/TolvaneUtils.h"
+#include "editor/help_links.h"
+
+#include "util/manual_location.h"
+#include "util/open_document.h"
 
 namespace qvx::editor {
 namespace {
 
 class SystemLinks final : public HelpLinks {
  public:
-  bool ManualPath(std::string& path) override { return util::ReadRegistryString("Manual", path); }
+  bool ManualPath(std::string& path) override { return util::ReadSystemSetting("Manual", path); }
   void Open(const std::string& target) override { util::OpenWithDefaultApplication(target); }
 };
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "plugin/layout.h"
-#include "plugin/params.h"
+#include "core/channel_layout.h"
+#include "core/parameters.h"
 
 namespace qvx::editor {
 
@@ -38,8 +38,11 @@ inline constexpr int kStripPointerRadius = 16;
 inline constexpr int kKnobMax = 200;
 inline constexpr int kKnobFineMax = 1000;
 
-// The meters, in the order the window updates them.
-enum MeterId : int { mInL, mInR, mGain, mOutL, mOutR, kNumMeters };
+// The meters, in the order the panel updates them.
+namespace meter {
+enum Id : int { InL, InR, Gain, OutL, OutR };
+}  // namespace meter
+inline constexpr int kNumMeters = 5;
 
 struct ParamControl {
   ControlKind kind = ControlKind::NoControl;
@@ -69,71 +72,71 @@ constexpr PanelLayout MakePanelLayout(ChannelLayout layout) {
     p.hasReadout[param] = true;
     p.readouts[param] = {left, top};
   };
-  auto meter = [&p](MeterId id, int left, int top) {
+  auto addMeter = [&p](meter::Id id, int left, int top) {
     p.hasMeter[id] = true;
     p.meters[id] = {left, top};
   };
   using enum ControlKind;
-  control(parPower, Switch, 13, 69);
-  control(parInputFilter, Switch, 139, 69);
-  control(parPDE, Switch, 293, 69);
-  control(parAutoGain, Switch, 417, 69);
-  control(parSmooth, Switch, 417, 224);
-  control(parOpto, Switch, 417, 245);
-  control(parSideChain, Switch, 13, 224);
-  control(parSCListen, Switch, 13, 245);
-  control(parPhaseInv, Switch, 517, 306);
-  control(parThreshold, LargeKnob, 157, 99);
-  control(parRatio, LargeKnob, 157, 199);
-  control(parAttack, LargeKnob, 311, 99);
-  control(parRelease, LargeKnob, 311, 199);
-  control(parOutputGain, LargeKnob, 435, 99);
-  control(parInputGain, StripDial, 43, 307);
-  control(parBalance, StripDial, 166, 307);
-  control(parSCLowCut, StripDial, 255, 307);
-  control(parSCHiCut, StripDial, 357, 307);
-  control(parMix, StripDial, 463, 307);
-  readout(parInputGain, 47, 307);
-  readout(parBalance, 170, 307);
-  readout(parThreshold, 166, 162);
-  readout(parRatio, 166, 262);
-  readout(parAttack, 320, 162);
-  readout(parRelease, 320, 262);
-  readout(parSCLowCut, 259, 307);
-  readout(parSCHiCut, 361, 307);
-  readout(parOutputGain, 444, 162);
-  readout(parMix, 467, 307);
-  meter(mInL, 94, 91);
-  meter(mInR, 101, 91);
-  meter(mGain, 243, 91);
-  meter(mOutL, 519, 91);
-  meter(mOutR, 526, 91);
+  control(param::Power, Switch, 13, 69);
+  control(param::InputFilter, Switch, 139, 69);
+  control(param::PDE, Switch, 293, 69);
+  control(param::AutoGain, Switch, 417, 69);
+  control(param::Smooth, Switch, 417, 224);
+  control(param::Opto, Switch, 417, 245);
+  control(param::SideChain, Switch, 13, 224);
+  control(param::SCListen, Switch, 13, 245);
+  control(param::PhaseInv, Switch, 517, 306);
+  control(param::Threshold, LargeKnob, 157, 99);
+  control(param::Ratio, LargeKnob, 157, 199);
+  control(param::Attack, LargeKnob, 311, 99);
+  control(param::Release, LargeKnob, 311, 199);
+  control(param::OutputGain, LargeKnob, 435, 99);
+  control(param::InputGain, StripDial, 43, 307);
+  control(param::Balance, StripDial, 166, 307);
+  control(param::SCLowCut, StripDial, 255, 307);
+  control(param::SCHiCut, StripDial, 357, 307);
+  control(param::Mix, StripDial, 463, 307);
+  readout(param::InputGain, 47, 307);
+  readout(param::Balance, 170, 307);
+  readout(param::Threshold, 166, 162);
+  readout(param::Ratio, 166, 262);
+  readout(param::Attack, 320, 162);
+  readout(param::Release, 320, 262);
+  readout(param::SCLowCut, 259, 307);
+  readout(param::SCHiCut, 361, 307);
+  readout(param::OutputGain, 444, 162);
+  readout(param::Mix, 467, 307);
+  addMeter(meter::InL, 94, 91);
+  addMeter(meter::InR, 101, 91);
+  addMeter(meter::Gain, 243, 91);
+  addMeter(meter::OutL, 519, 91);
+  addMeter(meter::OutR, 526, 91);
   p.abButton = {13, 126};
   p.copyButton = {13, 147};
   p.recallButton = {13, 168};
 
   if (layout == ChannelLayout::Stereo) {
-    p.controls[parSideChain] = {};
+    p.controls[param::SideChain] = {};
     p.abButton.top += 10;
     p.copyButton.top += 10;
     p.recallButton.top += 10;
   } else if (layout == ChannelLayout::MonoSideChain) {
-    p.controls[parBalance] = {};
-    p.hasReadout[parBalance] = false;
-    p.readouts[parBalance] = {};
-    control(parPhaseInv, Switch, 510, 306);
-    control(parInputGain, StripDial, 66, 307);
-    control(parSCLowCut, StripDial, 206, 307);
-    control(parSCHiCut, StripDial, 316, 307);
-    control(parMix, StripDial, 443, 307);
-    readout(parInputGain, 70, 307);
-    readout(parSCLowCut, 210, 307);
-    readout(parSCHiCut, 320, 307);
-    readout(parMix, 447, 307);
-    p.hasMeter[mInR] = p.hasMeter[mOutR] = false;
-    p.meters[mInR] = p.meters[mOutR] = {};
-    meter(mInL, 101, 91);
-    meter(mOutL, 526, 91);
+    p.controls[param::Balance] = {};
+    p.hasReadout[param::Balance] = false;
+    p.readouts[param::Balance] = {};
+    control(param::PhaseInv, Switch, 510, 306);
+    control(param::InputGain, StripDial, 66, 307);
+    control(param::SCLowCut, StripDial, 206, 307);
+    control(param::SCHiCut, StripDial, 316, 307);
+    control(param::Mix, StripDial, 443, 307);
+    readout(param::InputGain, 70, 307);
+    readout(param::SCLowCut, 210, 307);
+    readout(param::SCHiCut, 320, 307);
+    readout(param::Mix, 447, 307);
+    p.hasMeter[meter::InR] = p.hasMeter[meter::OutR] = false;
+    p.meters[meter::InR] = p.meters[meter::OutR] = {};
+    addMeter(meter::InL, 101, 91);
+    addMeter(meter::OutL, 526, 91);
   }
   return p;
 }

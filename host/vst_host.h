@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "vst2/aeffect.h"
+#include "formats/vst2/abi.h"
 
 namespace qvxhost {
 

@@ -25,7 +25,7 @@ namespace artdata {
   extern const unsigned char k##name##Png[]; \
   extern const unsigned int k##name##PngSize;
 QVX_PICTURE(IndexPointer)
-QVX_PICTURE(Drejeknap)
+QVX_PICTURE(KnobBody)
 QVX_PICTURE(RedMicroswitch)
 QVX_PICTURE(GreenMicroswitch)
 QVX_PICTURE(StripDial)
@@ -36,34 +36,34 @@ QVX_PICTURE(ChassisQVX1_SC)
 QVX_PICTURE(ChassisQVX1_SCM)
 #undef QVX_PICTURE
 extern const unsigned char kReadoutCoverage[];
-extern const dib::Glyph kReadoutGlyphs[];
+extern const widgets::Glyph kReadoutGlyphs[];
 extern const int kReadoutAscent, kReadoutDescent;
 }  // namespace artdata
 
 namespace {
 
-dib::Bitmap Decode(const unsigned char* png, unsigned int size) {
+widgets::Bitmap Decode(const unsigned char* png, unsigned int size) {
   int w = 0, h = 0, channels = 0;
   unsigned char* rgba = stbi_load_from_memory(png, static_cast<int>(size), &w, &h, &channels, 4);
-  if (!rgba) return dib::Bitmap(1, 1, 0);  // cannot happen with our own data; draws nothing
-  dib::Bitmap bitmap(w, h);
+  if (!rgba) return widgets::Bitmap(1, 1, 0);  // cannot happen with our own data; draws nothing
+  widgets::Bitmap bitmap(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const unsigned char* p = rgba + (size_t(y) * w + x) * 4;
-      bitmap.At(x, y) = dib::Rgb(p[0], p[1], p[2], p[3]);
+      bitmap.At(x, y) = widgets::Rgb(p[0], p[1], p[2], p[3]);
     }
   stbi_image_free(rgba);
   return bitmap;
 }
 
 struct Pictures {
-  std::array<dib::Bitmap, 7> list;
-  std::array<dib::Bitmap, 3> chassis;
+  std::array<widgets::Bitmap, 7> list;
+  std::array<widgets::Bitmap, 3> chassis;
 
   Pictures() {
     using namespace artdata;
     list[0] = Decode(kIndexPointerPng, kIndexPointerPngSize);
-    list[1] = Decode(kDrejeknapPng, kDrejeknapPngSize);
+    list[1] = Decode(kKnobBodyPng, kKnobBodyPngSize);
     list[2] = Decode(kRedMicroswitchPng, kRedMicroswitchPngSize);
     list[3] = Decode(kGreenMicroswitchPng, kGreenMicroswitchPngSize);
     list[4] = Decode(kStripDialPng, kStripDialPngSize);
@@ -83,10 +83,10 @@ const Pictures& All() {
 
 }  // namespace
 
-const dib::Bitmap& GetPicture(Picture picture) {
+const widgets::Bitmap& GetPicture(Picture picture) {
   switch (picture) {
     case Picture::IndexPointer: return All().list[0];
-    case Picture::Drejeknap: return All().list[1];
+    case Picture::KnobBody: return All().list[1];
     case Picture::RedMicroswitch: return All().list[2];
     case Picture::GreenMicroswitch: return All().list[3];
     case Picture::StripDial: return All().list[4];
@@ -96,13 +96,13 @@ const dib::Bitmap& GetPicture(Picture picture) {
   return All().list[4];
 }
 
-const dib::Bitmap& Chassis(ChannelLayout layout) {
+const widgets::Bitmap& Chassis(ChannelLayout layout) {
   const int i = static_cast<int>(layout);
   return All().chassis[i >= 0 && i < 3 ? i : 1];
 }
 
-const dib::Font& ReadoutFont() {
-  static const dib::Font font = {
+const widgets::Font& ReadoutFont() {
+  static const widgets::Font font = {
       32, 95, artdata::kReadoutGlyphs, artdata::kReadoutCoverage, artdata::kReadoutAscent, artdata::kReadoutDescent};
   return font;
 }

@@ -3,16 +3,16 @@
 // editor reaches them at run time.
 #pragma once
 
-#include "editor/dib/bitmap.h"
-#include "editor/dib/font.h"
-#include "plugin/layout.h"
+#include "editor/widgets/bitmap.h"
+#include "editor/widgets/font.h"
+#include "core/channel_layout.h"
 
 namespace qvx::editor {
 
 // The image list: index, role and transparent colour of each picture.
 enum class Picture : int {
   IndexPointer = 0,      // 10 x 10, pointer dot of the large knobs
-  Drejeknap = 1,         // 49 x 49, knob body
+  KnobBody = 1,         // 49 x 49, knob body
   RedMicroswitch = 3,    // 13 x 13, lit parameter switch
   GreenMicroswitch = 4,  // 13 x 13, lit A/B switch
   StripDial = 5,         // 50 x 15, all black: the strip dials' invisible image
@@ -20,13 +20,13 @@ enum class Picture : int {
   GainBar,               // 6 x 170, the red gain-reduction bar
 };
 
-inline constexpr dib::Pixel kPointerTransparent = dib::Rgb(102, 102, 102);
-inline constexpr dib::Pixel kBlackTransparent = dib::Rgb(0, 0, 0);
+inline constexpr widgets::Pixel kPointerTransparent = widgets::Rgb(102, 102, 102);
+inline constexpr widgets::Pixel kBlackTransparent = widgets::Rgb(0, 0, 0);
 
-const dib::Bitmap& GetPicture(Picture picture);
+const widgets::Bitmap& GetPicture(Picture picture);
 // The background ("Chassis") of a build: panel, legends, unlit switches, meter scales.
-const dib::Bitmap& Chassis(ChannelLayout layout);
+const widgets::Bitmap& Chassis(ChannelLayout layout);
 // The read-out font: Liberation Sans (Arial's metrics) at 11 pixels.
-const dib::Font& ReadoutFont();
+const widgets::Font& ReadoutFont();
 
 }  // namespace qvx::editor

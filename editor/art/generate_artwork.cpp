@@ -498,25 +498,25 @@ struct ControlLegend {
 
 ControlLegend LegendOf(int param) {
   switch (param) {
-    case parPower: return {"POWER"};
-    case parInputGain: return {"INPUT GAIN", "dB"};
-    case parBalance: return {"BALANCE"};
-    case parInputFilter: return {"INPUT FILTER"};
-    case parThreshold: return {"THRESHOLD", "dB", "-40", "0"};
-    case parRatio: return {"RATIO", ":1", "1", "oo"};
-    case parAttack: return {"ATTACK", "ms", "0.1", "1k"};
-    case parRelease: return {"RELEASE", "ms", "5", "10k"};
-    case parPDE: return {"PDE"};
-    case parSmooth: return {"SMOOTH"};
-    case parOpto: return {"OPTO"};
-    case parSideChain: return {"SIDE CHAIN"};
-    case parSCListen: return {"S.C. LISTEN"};
-    case parSCLowCut: return {"S.C. LOW-CUT", "Hz"};
-    case parSCHiCut: return {"S.C. HI-CUT", "Hz"};
-    case parAutoGain: return {"AUTO GAIN"};
-    case parOutputGain: return {"OUTPUT GAIN", "dB", "-40", "+40"};
-    case parMix: return {"MIX", ""};
-    case parPhaseInv: return {"PHASE INV."};
+    case param::Power: return {"POWER"};
+    case param::InputGain: return {"INPUT GAIN", "dB"};
+    case param::Balance: return {"BALANCE"};
+    case param::InputFilter: return {"INPUT FILTER"};
+    case param::Threshold: return {"THRESHOLD", "dB", "-40", "0"};
+    case param::Ratio: return {"RATIO", ":1", "1", "oo"};
+    case param::Attack: return {"ATTACK", "ms", "0.1", "1k"};
+    case param::Release: return {"RELEASE", "ms", "5", "10k"};
+    case param::PDE: return {"PDE"};
+    case param::Smooth: return {"SMOOTH"};
+    case param::Opto: return {"OPTO"};
+    case param::SideChain: return {"SIDE CHAIN"};
+    case param::SCListen: return {"S.C. LISTEN"};
+    case param::SCLowCut: return {"S.C. LOW-CUT", "Hz"};
+    case param::SCHiCut: return {"S.C. HI-CUT", "Hz"};
+    case param::AutoGain: return {"AUTO GAIN"};
+    case param::OutputGain: return {"OUTPUT GAIN", "dB", "-40", "+40"};
+    case param::Mix: return {"MIX", ""};
+    case param::PhaseInv: return {"PHASE INV."};
     default: return {""};
   }
 }
@@ -580,28 +580,28 @@ Canvas Chassis(ChannelLayout layout, const Fonts& f) {
     Recess(c, left - 2, top - 2, left + width + 2, top + kMeterHeight + 2, 1.5f, C(8, 8, 9));
   };
   const bool mono = layout == ChannelLayout::MonoSideChain;
-  const Point inL = p.meters[mInL], outL = p.meters[mOutL], gain = p.meters[mGain];
+  const Point inL = p.meters[meter::InL], outL = p.meters[meter::OutL], gain = p.meters[meter::Gain];
   meterWell(inL.left, inL.top, mono ? kMeterWidth : 13);
   meterWell(outL.left, outL.top, mono ? kMeterWidth : 13);
   meterWell(gain.left, gain.top, kMeterWidth);
-  for (int m : {mInL, mInR, mOutL, mOutR})
+  for (int m : {meter::InL, meter::InR, meter::OutL, meter::OutR})
     if (p.hasMeter[m]) MeterColumn(c, p.meters[m].left, p.meters[m].top, true);
   MeterColumn(c, gain.left, gain.top, false);
   const std::vector<int> levelMarks = {0, 6, 12, 20, 30, 40, 50};
-  const int inRight = p.hasMeter[mInR] ? p.meters[mInR].left + kMeterWidth : inL.left + kMeterWidth;
+  const int inRight = p.hasMeter[meter::InR] ? p.meters[meter::InR].left + kMeterWidth : inL.left + kMeterWidth;
   MeterScale(c, f, inL.left, inL.top, 3, levelMarks, Align::Left, inRight + 9);
   MeterScale(c, f, outL.left, outL.top, 3, levelMarks, Align::Right, outL.left - 9);
   MeterScale(c, f, gain.left, gain.top, 9, {0, 3, 6, 9, 12, 15, 18}, Align::Left, gain.left + kMeterWidth + 9);
   const TextStyle legend = f.Legend();
   const float meterLegendY = inL.top + kMeterHeight + 14;
   Text(c, legend, "IN", (inL.left + inRight) / 2.0f, meterLegendY, Align::Centre);
-  const int outRight = p.hasMeter[mOutR] ? p.meters[mOutR].left + kMeterWidth : outL.left + kMeterWidth;
+  const int outRight = p.hasMeter[meter::OutR] ? p.meters[meter::OutR].left + kMeterWidth : outL.left + kMeterWidth;
   Text(c, legend, "OUT", (outL.left + outRight) / 2.0f, meterLegendY, Align::Centre);
   Text(c, legend, "GR", gain.left + kMeterWidth / 2.0f, meterLegendY, Align::Centre);
   if (!mono) {
     const TextStyle tiny{&f.bold, 6.0f, kSubtle, 0};
-    for (int m : {mInL, mInR, mOutL, mOutR})
-      Text(c, tiny, m == mInL || m == mOutL ? "L" : "R", p.meters[m].left + 3.0f, inL.top - 4.0f, Align::Centre);
+    for (int m : {meter::InL, meter::InR, meter::OutL, meter::OutR})
+      Text(c, tiny, m == meter::InL || m == meter::OutL ? "L" : "R", p.meters[m].left + 3.0f, inL.top - 4.0f, Align::Centre);
   }
   Text(c, f.Small(), "dB", gain.left + kMeterWidth + 9, gain.top - 4.0f);
 
@@ -610,7 +610,7 @@ Canvas Chassis(ChannelLayout layout, const Fonts& f) {
     const ParamControl& ctl = p.controls[i];
     if (ctl.kind == ControlKind::Switch) {
       SwitchSocket(c, ctl.pos.left, ctl.pos.top, C(92, 26, 22));
-      if (i == parPhaseInv)
+      if (i == param::PhaseInv)
         Text(c, legend, "PHASE", ctl.pos.left + 6.5f, 301, Align::Centre);
       else
         SwitchLegend(c, f, ctl.pos.left, ctl.pos.top, LegendOf(i).name);
@@ -709,8 +709,8 @@ void BakeReadoutFont(std::ostream& out, const Face& face) {
            << offset << "},\n";
   }
   WriteArray(out, "kReadoutCoverage", coverage);
-  out << "extern const qvx::dib::Glyph kReadoutGlyphs[];\n";
-  out << "const qvx::dib::Glyph kReadoutGlyphs[] = {\n" << glyphs.str() << "};\n";
+  out << "extern const qvx::widgets::Glyph kReadoutGlyphs[];\n";
+  out << "const qvx::widgets::Glyph kReadoutGlyphs[] = {\n" << glyphs.str() << "};\n";
   out << "extern const int kReadoutAscent, kReadoutDescent;\n";
   out << "const int kReadoutAscent = " << std::lround(ascent * scale) << ";\n";
   out << "const int kReadoutDescent = " << std::lround(-descent * scale) << ";\n\n";
@@ -740,7 +740,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Entry> entries;
   entries.push_back({"IndexPointer", PointerPicture(), false});
-  entries.push_back({"Drejeknap", KnobPicture(), false});
+  entries.push_back({"KnobBody", KnobPicture(), false});
   entries.push_back({"RedMicroswitch", MicroswitchPicture(C(255, 118, 96), C(214, 24, 16)), false});
   entries.push_back({"GreenMicroswitch", MicroswitchPicture(C(170, 255, 150), C(30, 190, 50)), false});
   entries.push_back({"StripDial", StripDialPicture(), true});
@@ -751,7 +751,7 @@ int main(int argc, char** argv) {
     entries.push_back({chassisNames[layout], {Chassis(static_cast<ChannelLayout>(layout), fonts), false, {}}, true});
 
   std::ostringstream out;
-  out << "// Generated by generate_artwork; do not edit.\n#include \"editor/dib/font.h\"\n\n";
+  out << "// Generated by generate_artwork; do not edit.\n#include \"editor/widgets/font.h\"\n\n";
   out << "namespace qvx::editor::artdata {\n\n";
   for (const Entry& e : entries) {
     const Canvas& c = e.picture.canvas;

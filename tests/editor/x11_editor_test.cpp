@@ -8,9 +8,9 @@
 
 #include "editor/art/artwork.h"
 #include "editor/panel_layout.h"
-#include "plugin/params.h"
-#include "plugin_fixture.h"
-#include "xvfb.h"
+#include "core/parameters.h"
+#include "tests/vst2/plugin_fixture.h"
+#include "tests/editor/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace qvxtest;
+using namespace qvx::test;
 using namespace qvx;
 using namespace qvx::editor;
 using qvxhost::PluginInstance;
@@ -149,9 +149,22 @@ TEST_P(X11Editor, DragsClicksAutomationAndTheScreen) {
   EXPECT_EQ(a.border_width, 0);
   EXPECT_EQ(a.map_state, IsViewable);
 
-  // Drag the Threshold knob 10 pixels down: 1.0 becomes 0.95.
-  ASSERT_EQ(plugin->GetParameter(parThreshold), 1.0f);
-  const Point knob = layout.controls[parThreshold].pos;
+  // The host's view of the edits since a point: begin-edit (43), each
+  // automated value (0) and end-edit (44), in order.
+  const auto EditsSince = [&](std::size_t from) {
+    std::string seen;
+    const auto& opcodes = plugin->Host().opcodes;
+    for (std::size_t i = from; i < opcodes.size(); ++i)
+      if (opcodes[i] == vst2::audioMasterBeginEdit) seen += '[';
+      else if (opcodes[i] == vst2::audioMasterAutomate) seen += 'a';
+      else if (opcodes[i] == vst2::audioMasterEndEdit) seen += ']';
+    return seen;
+  };
+
+  // Drag the Threshold knob 10 pixels down: 1.0 becomes 0.95, in one gesture.
+  ASSERT_EQ(plugin->GetParameter(param::Threshold), 1.0f);
+  std::size_t mark = plugin->Host().opcodes.size();
+  const Point knob = layout.controls[param::Threshold].pos;
   Move(knob.left + 24, knob.top + 24);
   Button(true);
   IdleAll({plugin.get()}, 2);
@@ -161,41 +174,44 @@ TEST_P(X11Editor, DragsClicksAutomationAndTheScreen) {
   IdleAll({plugin.get()}, 2);
   Button(false);
   IdleAll({plugin.get()});
-  EXPECT_FLOAT_EQ(plugin->GetParameter(parThreshold), 0.95f);
+  EXPECT_FLOAT_EQ(plugin->GetParameter(param::Threshold), 0.95f);
   const auto& automations = plugin->Host().automations;
   ASSERT_FALSE(automations.empty());
-  EXPECT_EQ(automations.back().index, parThreshold);
+  EXPECT_EQ(automations.back().index, param::Threshold);
   EXPECT_FLOAT_EQ(automations.back().value, 0.95f);
+  EXPECT_EQ(EditsSince(mark), "[aa]") << "one value per step of the drag, between begin and end";
 
   // Click the PDE switch: on in the first program, off now.
-  ASSERT_EQ(plugin->GetParameter(parPDE), 1.0f);
-  const Point pde = layout.controls[parPDE].pos;
+  ASSERT_EQ(plugin->GetParameter(param::PDE), 1.0f);
+  const Point pde = layout.controls[param::PDE].pos;
+  mark = plugin->Host().opcodes.size();
   Move(pde.left + 6, pde.top + 6);
   Button(true);
   Button(false);
   IdleAll({plugin.get()});
-  EXPECT_EQ(plugin->GetParameter(parPDE), 0.0f);
-  EXPECT_EQ(automations.back().index, parPDE);
+  EXPECT_EQ(plugin->GetParameter(param::PDE), 0.0f);
+  EXPECT_EQ(automations.back().index, param::PDE);
   EXPECT_EQ(automations.back().value, 0.0f);
+  EXPECT_EQ(EditsSince(mark), "[a]");
 
   // A change from the host shows at the next idle.
-  plugin->SetParameter(parAutoGain, 0.0f);
+  plugin->SetParameter(param::AutoGain, 0.0f);
   IdleAll({plugin.get()});
 
   const std::vector<std::uint32_t> screen = Screenshot(host);
   ASSERT_FALSE(screen.empty());
-  const Point power = layout.controls[parPower].pos, autoGain = layout.controls[parAutoGain].pos;
+  const Point power = layout.controls[param::Power].pos, autoGain = layout.controls[param::AutoGain].pos;
   EXPECT_TRUE(Reddish(At(screen, power.left + 7, power.top + 7))) << "Power is on";
   EXPECT_FALSE(Reddish(At(screen, pde.left + 7, pde.top + 7))) << "PDE was switched off";
   EXPECT_FALSE(Reddish(At(screen, autoGain.left + 7, autoGain.top + 7))) << "the host switched Auto Gain off";
   // The background is this build's own: the header's pixels match its picture.
-  const dib::Bitmap& chassis = Chassis(Layout());
+  const widgets::Bitmap& chassis = Chassis(Layout());
   int same = 0, total = 0;
   for (int y = 5; y < 55; y += 3)
     for (int x = 130; x < 440; x += 5, ++total) same += (chassis.At(x, y) & 0xFFFFFF) == At(screen, x, y);
   EXPECT_EQ(same, total);
   // The level meters are covered (no audio has run): their top is dark.
-  const Point inL = layout.meters[mInL];
+  const Point inL = layout.meters[meter::InL];
   EXPECT_LT((At(screen, inL.left + 2, inL.top) >> 16) & 255, 100);
 
   plugin->Dispatch(vst2::effEditClose);
@@ -209,14 +225,14 @@ TEST_P(X11Editor, MetersMoveWithTheAudio) {
   auto plugin = Instantiate(GetParam().name);
   plugin->SetSampleRate(44100);
   plugin->SetBlockSize(512);
-  plugin->SetParameter(parThreshold, 0.0f);  // -40 dB
-  plugin->SetParameter(parRatio, 1.0f);      // limiting
-  plugin->SetParameter(parAutoGain, 0.0f);
+  plugin->SetParameter(param::Threshold, 0.0f);  // -40 dB
+  plugin->SetParameter(param::Ratio, 1.0f);      // limiting
+  plugin->SetParameter(param::AutoGain, 0.0f);
   plugin->Resume();
   const Window host = HostWindow(0, 0);
   ASSERT_TRUE(Open(*plugin, host));
   IdleAll({plugin.get()});
-  const Point inL = layout.meters[mInL], gain = layout.meters[mGain];
+  const Point inL = layout.meters[meter::InL], gain = layout.meters[meter::Gain];
   std::vector<std::uint32_t> screen = Screenshot(host);
   EXPECT_FALSE(Reddish(At(screen, inL.left + 2, inL.top + 4))) << "silence: the input meter is dark";
   EXPECT_FALSE(Reddish(At(screen, gain.left + 2, gain.top + 2))) << "silence: no gain reduction";
@@ -261,8 +277,8 @@ TEST_P(X11Editor, OpenCloseAndTwoEditorsLeaveNothingBehind) {
   ASSERT_TRUE(Open(*first, hostA));
   ASSERT_TRUE(Open(*second, hostB));
   IdleAll({first.get(), second.get()});
-  const Point gain = PanelLayoutOf(Layout()).controls[parOutputGain].pos;
-  const float before = second->GetParameter(parOutputGain);
+  const Point gain = PanelLayoutOf(Layout()).controls[param::OutputGain].pos;
+  const float before = second->GetParameter(param::OutputGain);
   Move(620 + gain.left + 24, gain.top + 24);
   Button(true);
   IdleAll({first.get(), second.get()}, 2);
@@ -270,8 +286,8 @@ TEST_P(X11Editor, OpenCloseAndTwoEditorsLeaveNothingBehind) {
   IdleAll({first.get(), second.get()}, 2);
   Button(false);
   IdleAll({first.get(), second.get()});
-  EXPECT_FLOAT_EQ(second->GetParameter(parOutputGain), before + 0.1f);
-  EXPECT_FLOAT_EQ(first->GetParameter(parOutputGain), before);
+  EXPECT_FLOAT_EQ(second->GetParameter(param::OutputGain), before + 0.1f);
+  EXPECT_FLOAT_EQ(first->GetParameter(param::OutputGain), before);
   EXPECT_TRUE(first->Host().automations.empty());
 
   // Destroying a plug-in with its editor open closes the editor.
@@ -292,7 +308,7 @@ TEST_P(X11Editor, AHostThatDestroysItsWindowFirstOrPassesNoneDoesNotEndTheProces
   IdleAll({plugin.get()});
   XDestroyWindow(display, host);  // the editor's window goes with it
   XSync(display, False);
-  plugin->SetParameter(parThreshold, 0.2f);
+  plugin->SetParameter(param::Threshold, 0.2f);
   IdleAll({plugin.get()});
   plugin->Dispatch(vst2::effEditClose);
 

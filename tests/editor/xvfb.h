@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-namespace qvxtest {
+namespace qvx::test {
 
 class Xvfb {
  public:
@@ -108,4 +108,4 @@ inline int OpenFileCount() {
   return n;
 }
 
-}  // namespace qvxtest
+}  // namespace qvx::test

@@ -36,16 +36,17 @@ TEST(Coefficients, RateValuesAtResume) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rate);
     StereoRig rig(Neutral(), c.rate);
-    const auto& e = *rig.engine;
-    EXPECT_EQ(e.FRampLength, c.rampLength);
-    EXPECT_NEAR(TimeConstant(e.FCoefFast, c.rate), 0.005, 0.005 * 1e-4);
-    EXPECT_NEAR(TimeConstant(e.FCoefSmooth, c.rate), 0.005, 0.005 * 1e-4);
-    EXPECT_NEAR(TimeConstant(e.FCoefOpto, c.rate), 0.045, 0.045 * 1e-3);
-    EXPECT_NEAR(TimeConstant(e.FCoefPeakDecay, c.rate), 0.1, 0.1 * 1e-3);
-    EXPECT_NEAR(TimeConstant(e.FCoefMeter, c.rate), 0.2, 0.2 * 1e-3);
+    auto& e = rig.engine;
+    const EnvelopeCoefs& k = Probe::Coefs(e);
+    EXPECT_EQ(Probe::RampLength(e), c.rampLength);
+    EXPECT_NEAR(TimeConstant(k.fast, c.rate), 0.005, 0.005 * 1e-4);
+    EXPECT_NEAR(TimeConstant(k.smooth, c.rate), 0.005, 0.005 * 1e-4);
+    EXPECT_NEAR(TimeConstant(k.opto, c.rate), 0.045, 0.045 * 1e-3);
+    EXPECT_NEAR(TimeConstant(k.peakDecay, c.rate), 0.1, 0.1 * 1e-3);
+    EXPECT_NEAR(TimeConstant(Probe::CoefMeter(e), c.rate), 0.2, 0.2 * 1e-3);
     // The fixed input high-pass sits at 20 Hz and passes the band above.
-    EXPECT_NEAR(Magnitude(e.FInputHP, 20.0, c.rate), 0.707, 1e-6);
-    EXPECT_NEAR(Magnitude(e.FInputHP, 1000.0, c.rate), 1.0, 1e-6);
+    EXPECT_NEAR(Magnitude(Probe::InputHighPass(e), 20.0, c.rate), 0.707, 1e-6);
+    EXPECT_NEAR(Magnitude(Probe::InputHighPass(e), 1000.0, c.rate), 1.0, 1e-6);
   }
 }
 
@@ -54,7 +55,7 @@ TEST(Coefficients, OnePoleFollowerReachesOneOverEAfterItsTime) {
   const struct { double t, fs; } cases[] = {{0.005, 48000}, {0.2, 44100}, {0.1, 96000}};  // whole numbers of samples
   for (const auto& c : cases) {
     StereoRig rig(Neutral(), float(c.fs));
-    const float k = rig.engine->OnePoleCoef(c.t);
+    const float k = Probe::OnePoleCoef(rig.engine, c.t);
     double s = 0;
     for (long n = std::lround(c.t * c.fs); n > 0; --n) s += (1.0 - s) * k;
     EXPECT_NEAR(s, 1.0 - std::exp(-1.0), 1e-4) << c.t << " s at " << c.fs;
@@ -74,9 +75,9 @@ TEST(Coefficients, AttackTimeIsSharedWithTheGainStages) {
   StereoRig rig(Neutral(), 96000.0f);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attack);
-    rig.engine->SetAttack(c.attack);
-    EXPECT_NEAR(TimeConstant(rig.engine->FCoefAttack, 96000), c.follower, c.follower * 1e-3);
-    EXPECT_NEAR(TimeConstant(rig.engine->FCoefGainLP, 96000), c.stage, c.stage * 1e-3);
+    Probe::SetAttack(rig.engine, c.attack);
+    EXPECT_NEAR(TimeConstant(Probe::Coefs(rig.engine).attack, 96000), c.follower, c.follower * 1e-3);
+    EXPECT_NEAR(TimeConstant(Probe::Coefs(rig.engine).gainLP, 96000), c.stage, c.stage * 1e-3);
   }
 }
 
@@ -88,9 +89,8 @@ TEST(Coefficients, SideChainFiltersAreMinus3dBAtTheirFrequency) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.f << " Hz at " << c.fs);
     StereoRig rig(Neutral(), c.fs);
-    BiquadCoefs hp, lp;
-    rig.engine->DesignHighPass(c.f, 0.707, hp);
-    rig.engine->DesignLowPass(c.f, 0.707, lp);
+    const BiquadCoefs hp = Probe::HighPass(rig.engine, c.f);
+    const BiquadCoefs lp = Probe::LowPass(rig.engine, c.f);
     EXPECT_NEAR(Magnitude(hp, c.f, c.fs), 0.707, 1e-6);
     EXPECT_NEAR(Magnitude(lp, c.f, c.fs), 0.707, 1e-6);
     EXPECT_NEAR(Magnitude(hp, c.fs / 2, c.fs), 1.0, 1e-9);
@@ -110,9 +110,8 @@ TEST(Coefficients, FrequencyLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fs);
     StereoRig rig(Neutral(), c.fs);
-    EXPECT_NEAR(rig.engine->LimitFrequency(c.requested), c.designed, 0.01);
-    BiquadCoefs limited;
-    rig.engine->DesignLowPass(c.requested, 0.707, limited);
+    EXPECT_NEAR(Probe::LimitFrequency(rig.engine, c.requested), c.designed, 0.01);
+    const BiquadCoefs limited = Probe::LowPass(rig.engine, c.requested);
     EXPECT_NEAR(Magnitude(limited, c.designed, c.fs), 0.707, 1e-5);
   }
 }

@@ -47,12 +47,12 @@ enum class Scenario { Steady, Automated, Rates };
 // curve at -16 dB and 3:1.
 Program AllOff() {
   Program p = FactoryProgram(0);
-  p[parInputFilter] = 0;
-  p[parPDE] = 0;
-  p[parSmooth] = 0;
-  p[parAutoGain] = 0;
-  p[parThreshold] = 0.6f;
-  p[parRatio] = 0.67f;
+  p[param::InputFilter] = 0;
+  p[param::PDE] = 0;
+  p[param::Smooth] = 0;
+  p[param::AutoGain] = 0;
+  p[param::Threshold] = 0.6f;
+  p[param::Ratio] = 0.67f;
   return p;
 }
 
@@ -60,12 +60,12 @@ Program AllOff() {
 // and Smooth on.
 Program Keyed() {
   Program p = FactoryProgram(0);
-  p[parSideChain] = 1;
-  p[parOpto] = 1;
-  p[parSCLowCut] = 0.3f;
-  p[parSCHiCut] = 0.7f;
-  p[parThreshold] = 0.5f;
-  p[parRatio] = 0.8f;
+  p[param::SideChain] = 1;
+  p[param::Opto] = 1;
+  p[param::SCLowCut] = 0.3f;
+  p[param::SCHiCut] = 0.7f;
+  p[param::Threshold] = 0.5f;
+  p[param::Ratio] = 0.8f;
   return p;
 }
 
@@ -77,9 +77,8 @@ Program ProgramNumber(int number) {
 // Sample j of pin p (pins from kChannels on are the side chain).
 class Source {
  public:
-  Source(Signal signal, int pin, bool sideChain) : signal_(signal), pin_(pin), sideChain_(sideChain) {
-    seed_ = 977u * uint32_t(pin + 1) + (sideChain ? 31u : 0u);
-  }
+  Source(Signal signal, int pin, bool sideChain)
+      : signal_(signal), pin_(pin), sideChain_(sideChain), noise_(977u * uint32_t(pin + 1) + (sideChain ? 31u : 0u)) {}
   float Next(int64_t j, double rate) {
     const double t = double(j) / rate;
     switch (signal_) {
@@ -99,59 +98,48 @@ class Source {
   }
 
  private:
-  float White(double amp) {
-    seed_ = seed_ * 1103515245u + 12345u;
-    return float(amp * ((seed_ >> 8) * (2.0 / 16777216.0) - 1.0));
-  }
+  float White(double amp) { return noise_.Next(amp); }
   Signal signal_;
   int pin_;
   bool sideChain_;
-  uint32_t seed_;
+  WhiteNoise noise_;
 };
 
 // Parameter changes and host calls before block `block` of a scenario.
 template <ChannelLayout L>
-void Events(Scenario scenario, int block, Engine<L>& engine, ParamExchange& params, double& rate) {
+void Events(Scenario scenario, int block, Processor<L>& processor, double& rate) {
   if (scenario == Scenario::Automated) {
     switch (block) {
-      case 6: params.Store(parThreshold, 0.45f), params.Store(parRatio, 0.8f); break;
-      case 9: params.Store(parThreshold, 0.8f); break;  // restarts the running ramp
+      case 6: processor.SetParameter(param::Threshold, 0.45f), processor.SetParameter(param::Ratio, 0.8f); break;
+      case 9: processor.SetParameter(param::Threshold, 0.8f); break;  // restarts the running ramp
       case 16:
-        params.Store(parAttack, 0.6f), params.Store(parRelease, 0.2f), params.Store(parSCLowCut, 0.4f);
-        params.Store(parSCHiCut, 0.5f), params.Store(parThreshold, 0.5f);
+        processor.SetParameter(param::Attack, 0.6f), processor.SetParameter(param::Release, 0.2f), processor.SetParameter(param::SCLowCut, 0.4f);
+        processor.SetParameter(param::SCHiCut, 0.5f), processor.SetParameter(param::Threshold, 0.5f);
         break;
-      case 30: params.Store(parPDE, 1.0f), params.Store(parSmooth, 0.0f), params.Store(parOpto, 1.0f); break;
-      case 36: params.Store(parInputFilter, 0.0f), params.Store(parAutoGain, 1.0f); break;
-      case 42: params.Store(parPhaseInv, 1.0f), params.Store(parBalance, 0.3f), params.Store(parMix, 0.6f); break;
-      case 48: params.Store(parSideChain, 1.0f), params.Store(parInputGain, 0.8f); break;
-      case 54: params.Store(parPower, 0.0f); break;
-      case 60: params.Store(parPower, 1.0f), params.Store(parSCListen, 1.0f); break;
-      case 64: params.Store(parSCListen, 0.0f), params.Store(parInputFilter, 1.0f); break;
+      case 30: processor.SetParameter(param::PDE, 1.0f), processor.SetParameter(param::Smooth, 0.0f), processor.SetParameter(param::Opto, 1.0f); break;
+      case 36: processor.SetParameter(param::InputFilter, 0.0f), processor.SetParameter(param::AutoGain, 1.0f); break;
+      case 42: processor.SetParameter(param::PhaseInv, 1.0f), processor.SetParameter(param::Balance, 0.3f), processor.SetParameter(param::Mix, 0.6f); break;
+      case 48: processor.SetParameter(param::SideChain, 1.0f), processor.SetParameter(param::InputGain, 0.8f); break;
+      case 54: processor.SetParameter(param::Power, 0.0f); break;
+      case 60: processor.SetParameter(param::Power, 1.0f), processor.SetParameter(param::SCListen, 1.0f); break;
+      case 64: processor.SetParameter(param::SCListen, 0.0f), processor.SetParameter(param::InputFilter, 1.0f); break;
       default: break;
     }
     // Release automated in every block for a while: ramps never end and the
     // curve (Ratio changes at 70) is evaluated directly all that time.
-    if (block >= 68 && block < 80) params.Store(parRelease, 0.3f + 0.02f * float(block % 5));
-    if (block == 70) params.Store(parRatio, 0.55f);
+    if (block >= 68 && block < 80) processor.SetParameter(param::Release, 0.3f + 0.02f * float(block % 5));
+    if (block == 70) processor.SetParameter(param::Ratio, 0.55f);
   } else if (scenario == Scenario::Rates) {
-    if (block == 20) rate = 48000.0, engine.setSampleRate(48000.0f), engine.resume();
-    if (block == 40) engine.suspend(), engine.resume();
-    if (block == 50) rate = 96000.0, engine.setSampleRate(96000.0f), engine.suspend(), engine.resume();
+    if (block == 20) rate = 48000.0, processor.SetSampleRate(48000.0f), processor.Resume();
+    if (block == 40) processor.Suspend(), processor.Resume();
+    if (block == 50) rate = 96000.0, processor.SetSampleRate(96000.0f), processor.Suspend(), processor.Resume();
   }
 }
 
 template <ChannelLayout L>
 uint64_t Render(int program, Signal signal, Scenario scenario) {
   using E = Engine<L>;
-  ParamExchange params;
-  E engine(params);
-  E::SeedNoise(0x1234567u);
-  engine.suspend();
-  const Program values = ProgramNumber(program);
-  for (int i = 0; i < kNumParams; ++i) params.Store(i, values[i]);
-  engine.setSampleRate(44100.0f);
-  engine.resume();
-
+  const auto processor = StartProcessor<L>(ProgramNumber(program), 44100.0f, true, 0x1234567u);
   std::vector<Source> sources;
   for (int p = 0; p < E::kInputs; ++p) sources.emplace_back(signal, p % E::kChannels, p >= E::kChannels);
   const int lengths[] = {256, 512, 37, 1, 1000, 300, 128};
@@ -161,7 +149,7 @@ uint64_t Render(int program, Signal signal, Scenario scenario) {
   Digest digest;
   std::vector<float> in[E::kInputs], out[E::kOutputs];
   for (int block = 0; block < blocks; ++block) {
-    Events<L>(scenario, block, engine, params, rate);
+    Events<L>(scenario, block, *processor, rate);
     const int n = lengths[block % 7];
     for (int p = 0; p < E::kInputs; ++p) {
       in[p].resize(n);
@@ -180,12 +168,12 @@ uint64_t Render(int program, Signal signal, Scenario scenario) {
       outPtr[p] = out[p].data();
     }
     if (accumulate)
-      engine.process(inPtr, outPtr, n);
+      processor->ProcessAdding(inPtr, outPtr, n);
     else
-      engine.processReplacing(inPtr, outPtr, n);
+      processor->Process(inPtr, outPtr, n);
     for (int p = 0; p < E::kOutputs; ++p)
       for (float v : out[p]) digest.Add(v);
-    const MeterLevels m = engine.Meters();
+    const MeterLevels m = processor->Meters();
     for (float v : {m.inL, m.inR, m.outL, m.outR, m.gain}) digest.Add(v);
     frame += n;
   }

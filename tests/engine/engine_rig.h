@@ -1,7 +1,9 @@
-// A small harness around the engine: the plug-in's start-up sequence, the
-// parameter units, test signals and block-wise processing.
+// A small harness around the processor and its engine: the start-up as a
+// host drives it, the parameter units, test signals and block-wise
+// processing, and the probe into the engine's state.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -9,37 +11,36 @@
 #include <numbers>
 #include <vector>
 
-#include "plugin/config.h"
-#include "plugin/engine/engine.h"
+#include "core/parameters.h"
+#include "core/processor.h"
+#include "tests/engine/engine_probe.h"
+#include "tests/support/start_up.h"
+#include "tests/support/test_signals.h"
 
 namespace qvx::test {
 
-using Program = std::array<float, kNumParams>;
 using Channels = std::vector<std::vector<float>>;  // one vector per pin
+using Probe = EngineProbe;
 
 // Everything at unity and off: no input filter, ratio 1:1, no envelopes'
 // switches, side chain off, listen off, mix fully compressed.
 inline Program Neutral() {
   Program p{};
-  p[parPower] = 1;
-  p[parInputGain] = 0.5f;
-  p[parBalance] = 0.5f;
-  p[parThreshold] = 1;
-  p[parRatio] = 0;
-  p[parAttack] = 0.2f;
-  p[parRelease] = 0.5f;
-  p[parSCLowCut] = 0;
-  p[parSCHiCut] = 1;
-  p[parOutputGain] = 0.5f;
-  p[parMix] = 1;
+  p[param::Power] = 1;
+  p[param::InputGain] = 0.5f;
+  p[param::Balance] = 0.5f;
+  p[param::Threshold] = 1;
+  p[param::Ratio] = 0;
+  p[param::Attack] = 0.2f;
+  p[param::Release] = 0.5f;
+  p[param::SCLowCut] = 0;
+  p[param::SCHiCut] = 1;
+  p[param::OutputGain] = 0.5f;
+  p[param::Mix] = 1;
   return p;
 }
 
-inline Program FactoryProgram(int index) {
-  Program p{};
-  for (int i = 0; i < kNumParams; ++i) p[i] = ProgramValues[index][i];
-  return p;
-}
+inline Program FactoryProgram(int index) { return FactoryProgramValues(index); }
 
 // Normalized values for engine units.
 inline float ThresholdDb(double db) { return float(1.0 + db / 40.0); }
@@ -62,16 +63,6 @@ inline std::vector<float> Sine(double freq, double amp, int frames, double rate 
   return s;
 }
 
-// Deterministic white noise in [-amp, amp).
-inline std::vector<float> Noise(uint32_t seed, double amp, int frames) {
-  std::vector<float> s(frames);
-  for (auto& v : s) {
-    seed = seed * 1103515245u + 12345u;
-    v = float(amp * ((seed >> 8) * (2.0 / 16777216.0) - 1.0));
-  }
-  return s;
-}
-
 inline float Peak(const std::vector<float>& s, size_t from, size_t to) {
   float m = 0;
   for (size_t j = from; j < to; ++j) m = std::fmax(m, std::fabs(s[j]));
@@ -84,44 +75,40 @@ struct Rig {
   static constexpr int kIn = E::kInputs;
   static constexpr int kOut = E::kOutputs;
 
-  ParamExchange params;
-  std::unique_ptr<E> engine = std::make_unique<E>(params);
+  std::unique_ptr<Processor<L>> processor;
+  E& engine;
   // The noise generator is shared by all instances; each rig keeps a
   // sequence of its own so that rigs compared with each other see the same.
-  uint32_t noiseState;
+  std::uint32_t noiseState;
 
-  // The plug-in's construction, then the host's setSampleRate and resume.
-  explicit Rig(const Program& program = Neutral(), float rate = 44100.0f, bool resume = true, uint32_t noiseSeed = 7)
-      : noiseState(noiseSeed) {
-    engine->suspend();
-    for (int i = 0; i < kNumParams; ++i) params.Store(i, program[i]);
-    engine->setSampleRate(44100.0f);
-    if (rate != 44100.0f) engine->setSampleRate(rate);
-    if (resume) engine->resume();
-  }
+  explicit Rig(const Program& program = Neutral(), float rate = 44100.0f, bool resume = true,
+               std::uint32_t noiseSeed = 7)
+      : processor(StartProcessor<L>(program, rate, resume, noiseSeed)),
+        engine(Probe::Of(*processor)),
+        noiseState(noiseSeed) {}
 
-  void Set(int index, float value) { params.Store(index, value); }
+  void Set(int index, float value) { processor->SetParameter(index, value); }
 
   // Runs `in` (kIn pins) through the engine in blocks; with accumulate, the
-  // outputs start from `start` and process() adds into them.
+  // outputs start from `start` and ProcessAdding adds into them.
   Channels Run(const Channels& in, int block = 512, bool accumulate = false, float start = 0.0f) {
     const int frames = int(in[0].size());
     Channels out(kOut, std::vector<float>(frames, start));
     E::SeedNoise(noiseState);
     for (int done = 0; done < frames || (frames == 0 && done == 0);) {
       const int n = std::min(block, frames - done);
-      float* inPtr[kIn];
+      const float* inPtr[kIn];
       float* outPtr[kOut];
-      for (int p = 0; p < kIn; ++p) inPtr[p] = const_cast<float*>(in[p].data()) + done;
+      for (int p = 0; p < kIn; ++p) inPtr[p] = in[p].data() + done;
       for (int p = 0; p < kOut; ++p) outPtr[p] = out[p].data() + done;
       if (accumulate)
-        engine->process(inPtr, outPtr, n);
+        processor->ProcessAdding(inPtr, outPtr, n);
       else
-        engine->processReplacing(inPtr, outPtr, n);
+        processor->Process(inPtr, outPtr, n);
       done += n;
       if (n == 0) break;
     }
-    noiseState = E::NoiseState();
+    noiseState = Probe::NoiseState<L>();
     return out;
   }
 
@@ -140,6 +127,8 @@ struct Rig {
 
   // Processes `frames` of silence.
   void Idle(int frames, int block = 512) { Run(std::vector<float>(frames, 0.0f), block); }
+  // A block of no frames: picks changes up, moves no ramp.
+  void StartBlock() { processor->Process(nullptr, nullptr, 0); }
 };
 
 }  // namespace qvx::test

@@ -35,7 +35,7 @@ TEST(GainCurve, Figures) {
       {1.0f, 0.0f, 1.0f, 0.70711},                                    // infinite ratio, 0 dB: -3.01 dB
       {0.5f, 1.0f, 0.3f, 0.99654},   {0.01f, 1.0f, 1.001f, 0.99654},  // 1:1 is -0.030 dB everywhere
   };
-  for (const auto& c : cases) EXPECT_NEAR(E::GainCurve(c.x, c.T, c.R), c.g, 6e-6) << c.T << " " << c.R << " " << c.x;
+  for (const auto& c : cases) EXPECT_NEAR(GainCurve(c.x, c.T, c.R), c.g, 6e-6) << c.T << " " << c.R << " " << c.x;
 }
 
 // Over the whole level range, ratios near 1 (a = 200) included, the curve
@@ -47,7 +47,7 @@ TEST(GainCurve, MatchesTheFormulaToFloatPrecision) {
     for (float R : slopes)
       for (double x = 0.0001; x <= 1.001; x *= 1.07) {
         const long double want = CurveReference(float(x), T, R);
-        const float got = E::GainCurve(float(x), T, R);
+        const float got = GainCurve(float(x), T, R);
         ASSERT_NEAR(got, double(want), double(want) * 2.5e-7) << "T " << T << " R " << R << " x " << x;
       }
 }
@@ -63,22 +63,22 @@ struct StaticCase {
 // being re-set, with the curve evaluated directly.
 double SteadyGain(const StaticCase& c, bool direct) {
   Program p = Neutral();
-  p[parThreshold] = ThresholdDb(c.thresholdDb);
-  p[parRatio] = RatioSlope(c.slope);
-  p[parAttack] = AttackSeconds(0.001);
-  p[parRelease] = 1.0f;
-  p[parAutoGain] = c.autoGain ? 1.0f : 0.0f;
+  p[param::Threshold] = ThresholdDb(c.thresholdDb);
+  p[param::Ratio] = RatioSlope(c.slope);
+  p[param::Attack] = AttackSeconds(0.001);
+  p[param::Release] = 1.0f;
+  p[param::AutoGain] = c.autoGain ? 1.0f : 0.0f;
   StereoRig rig(p);
   const int block = 441, frames = 44100 / 2;
   const auto in = Sine(441, c.amplitude, frames);
   Channels out(2, std::vector<float>(frames));
   for (int done = 0; done < frames; done += block) {
-    if (direct) rig.Set(parThreshold, p[parThreshold]);
-    float* i[2] = {const_cast<float*>(in.data()) + done, const_cast<float*>(in.data()) + done};
+    if (direct) rig.Set(param::Threshold, p[param::Threshold]);
+    const float* i[2] = {in.data() + done, in.data() + done};
     float* o[2] = {out[0].data() + done, out[1].data() + done};
-    rig.engine->processReplacing(i, o, block);
+    rig.processor->Process(i, o, block);
   }
-  EXPECT_EQ(rig.engine->FCurveDirty, direct);
+  EXPECT_EQ(Probe::CurveDirty(rig.engine), direct);
   return Peak(out[0], frames - 4410, frames) / Peak(in, frames - 4410, frames);
 }
 
@@ -112,22 +112,21 @@ struct GainProbe {
   StereoRig rig;
   explicit GainProbe(const Program& p) : rig(p) {
     rig.Idle(1);
-    rig.engine->ProcessBlock(nullptr, nullptr, 0);
+    rig.StartBlock();
   }
   std::vector<float> Drive(float D, int frames) {
     std::vector<float> gains(frames);
-    float Ga;
-    for (auto& g : gains) rig.engine->ComputeGain(D, g, Ga);
+    for (auto& g : gains) g = Probe::DriveGainComputer(rig.engine, D);
     return gains;
   }
 };
 
 Program EnvelopeProgram(double attack, double release) {
   Program p = Neutral();
-  p[parThreshold] = ThresholdDb(-20);
-  p[parRatio] = RatioSlope(0);
-  p[parAttack] = AttackSeconds(attack);
-  p[parRelease] = ReleaseSeconds(release);
+  p[param::Threshold] = ThresholdDb(-20);
+  p[param::Ratio] = RatioSlope(0);
+  p[param::Attack] = AttackSeconds(attack);
+  p[param::Release] = ReleaseSeconds(release);
   return p;
 }
 
@@ -140,7 +139,7 @@ TEST(GainComputer, AttackTimeFromTheStepResponse) {
   for (const auto& c : cases) {
     GainProbe probe(EnvelopeProgram(c.attack, 0.5));
     const auto g = probe.Drive(1.0f, int(c.t63 * 44100 * 3));
-    const double target = E::GainCurve(1.0f, 0.1f, 0.0f);
+    const double target = GainCurve(1.0f, 0.1f, 0.0f);
     int n = 0;
     while ((1.0 - g[n]) < (1.0 - target) * (1.0 - std::exp(-1.0))) ++n;
     EXPECT_NEAR((n + 1) / 44100.0, c.t63, 1.0 / 44100 + c.t63 * 0.01) << c.attack;
@@ -171,12 +170,12 @@ TEST(GainComputer, RecoveryFromTheStepResponse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Program p = EnvelopeProgram(0.0001, c.release);
-    p[parSmooth] = c.smooth;
-    p[parOpto] = c.opto;
-    p[parPDE] = c.pde;
+    p[param::Smooth] = c.smooth;
+    p[param::Opto] = c.opto;
+    p[param::PDE] = c.pde;
     GainProbe probe(p);
     const float reduced = probe.Drive(1.0f, int(c.loudSeconds * 44100)).back();
-    const double unity = E::GainCurve(0.001f, 0.1f, 0.0f);
+    const double unity = GainCurve(0.001f, 0.1f, 0.0f);
     const auto g = probe.Drive(0.001f, int(c.at * 44100));
     const double fraction = (g.back() - reduced) / (unity - reduced);
     EXPECT_GE(fraction, c.low);
@@ -188,7 +187,7 @@ TEST(GainComputer, RecoveryFromTheStepResponse) {
 TEST(GainComputer, SmoothDoesNotDelayTheAttack) {
   Program p = EnvelopeProgram(0.005, 0.1);
   GainProbe plain(p);
-  p[parSmooth] = 1;
+  p[param::Smooth] = 1;
   GainProbe smooth(p);
   EXPECT_EQ(plain.Drive(0.8f, 2000), smooth.Drive(0.8f, 2000));
 }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "plugin/params.h"
+#include "core/parameters.h"
 #include "tests/engine/render.h"
 
 namespace {

@@ -6,8 +6,9 @@
 
 #include <limits>
 
-#include "plugin/config.h"
-#include "plugin/engine/engine.h"
+#include "core/processor.h"
+#include "tests/support/start_up.h"
+#include "tests/support/test_signals.h"
 
 #ifndef QVX_RENDER
 #define QVX_RENDER RenderOptimised
@@ -16,59 +17,56 @@
 namespace {
 
 using namespace qvx;
-
-float NextInput(uint32_t& seed, double amp) {
-  seed = seed * 1103515245u + 12345u;
-  return float(amp * ((seed >> 8) * (2.0 / 16777216.0) - 1.0));
-}
+using qvx::test::StartProcessor;
+using qvx::test::WhiteNoise;
 
 template <ChannelLayout L>
 std::vector<float> Render(int program) {
   using E = Engine<L>;
-  ParamExchange params;
-  E engine(params);
-  E::SeedNoise(20240611u);
-  engine.suspend();
-  for (int i = 0; i < kNumParams; ++i) params.Store(i, ProgramValues[program][i]);
-  engine.setSampleRate(44100.0f);
-  engine.resume();
+  const auto processor = StartProcessor<L>(qvx::test::FactoryProgramValues(program), 44100.0f, true, 20240611u);
+  Processor<L>& p = *processor;
 
   std::vector<float> result;
-  uint32_t seed = 1u + uint32_t(program);
+  WhiteNoise noise(1u + uint32_t(program));
   const int blocks[] = {512, 37, 1024, 1, 700, 300};
   std::vector<float> in[E::kInputs], out[E::kOutputs];
   for (int block = 0; block < 60; ++block) {
     switch (block) {
-      case 8: params.Store(parThreshold, 0.4f); break;
-      case 12: params.Store(parAttack, 0.7f), params.Store(parSCLowCut, 0.5f); break;
-      case 20: params.Store(parSCHiCut, 0.3f), params.Store(parRatio, 0.9f); break;
-      case 26: params.Store(parOpto, 1.0f), params.Store(parSmooth, 1.0f), params.Store(parPhaseInv, 1.0f); break;
-      case 32: params.Store(parRelease, 0.1f), params.Store(parBalance, 0.2f), params.Store(parSideChain, 1.0f); break;
-      case 38: engine.setSampleRate(48000.0f), engine.resume(); break;
-      case 44: params.Store(parPower, 0.0f); break;
-      case 50: params.Store(parPower, 1.0f), params.Store(parSCListen, 0.6f); break;
+      case 8: p.SetParameter(param::Threshold, 0.4f); break;
+      case 12: p.SetParameter(param::Attack, 0.7f), p.SetParameter(param::SCLowCut, 0.5f); break;
+      case 20: p.SetParameter(param::SCHiCut, 0.3f), p.SetParameter(param::Ratio, 0.9f); break;
+      case 26:
+        p.SetParameter(param::Opto, 1.0f), p.SetParameter(param::Smooth, 1.0f), p.SetParameter(param::PhaseInv, 1.0f);
+        break;
+      case 32:
+        p.SetParameter(param::Release, 0.1f), p.SetParameter(param::Balance, 0.2f);
+        p.SetParameter(param::SideChain, 1.0f);
+        break;
+      case 38: p.SetSampleRate(48000.0f), p.Resume(); break;
+      case 44: p.SetParameter(param::Power, 0.0f); break;
+      case 50: p.SetParameter(param::Power, 1.0f), p.SetParameter(param::SCListen, 0.6f); break;
       default: break;
     }
     const int n = blocks[block % 6];
     const double amp = (block / 4) % 2 ? 0.9 : 0.05;
-    for (int p = 0; p < E::kInputs; ++p) {
-      in[p].resize(n);
-      for (auto& v : in[p]) v = NextInput(seed, p < E::kChannels ? amp : 0.7 - amp / 2);
+    for (int pin = 0; pin < E::kInputs; ++pin) {
+      in[pin].resize(n);
+      for (auto& v : in[pin]) v = noise.Next(pin < E::kChannels ? amp : 0.7 - amp / 2);
     }
     if (block == 30) in[0][n / 2] = std::numeric_limits<float>::quiet_NaN();
-    float* inPtr[E::kInputs];
+    const float* inPtr[E::kInputs];
     float* outPtr[E::kOutputs];
-    for (int p = 0; p < E::kInputs; ++p) inPtr[p] = in[p].data();
-    for (int p = 0; p < E::kOutputs; ++p) {
-      out[p].assign(n, block % 3 == 0 ? 0.125f : 0.0f);
-      outPtr[p] = out[p].data();
+    for (int pin = 0; pin < E::kInputs; ++pin) inPtr[pin] = in[pin].data();
+    for (int pin = 0; pin < E::kOutputs; ++pin) {
+      out[pin].assign(n, block % 3 == 0 ? 0.125f : 0.0f);
+      outPtr[pin] = out[pin].data();
     }
     if (block % 3 == 0)
-      engine.process(inPtr, outPtr, n);
+      p.ProcessAdding(inPtr, outPtr, n);
     else
-      engine.processReplacing(inPtr, outPtr, n);
-    for (int p = 0; p < E::kOutputs; ++p) result.insert(result.end(), out[p].begin(), out[p].end());
-    const MeterLevels m = engine.Meters();
+      p.Process(inPtr, outPtr, n);
+    for (int pin = 0; pin < E::kOutputs; ++pin) result.insert(result.end(), out[pin].begin(), out[pin].end());
+    const MeterLevels m = p.Meters();
     result.insert(result.end(), {m.inL, m.inR, m.outL, m.outR, m.gain});
   }
   return result;
@@ -77,10 +75,5 @@ std::vector<float> Render(int program) {
 }  // namespace
 
 std::vector<float> QVX_RENDER(int layout, int program) {
-  switch (static_cast<ChannelLayout>(layout)) {
-    case ChannelLayout::Stereo: return Render<ChannelLayout::Stereo>(program);
-    case ChannelLayout::StereoSideChain: return Render<ChannelLayout::StereoSideChain>(program);
-    case ChannelLayout::MonoSideChain: return Render<ChannelLayout::MonoSideChain>(program);
-  }
-  return {};
+  return WithLayout(static_cast<ChannelLayout>(layout), [&]<ChannelLayout L>() { return Render<L>(program); });
 }

@@ -35,9 +35,9 @@ bool SameBits(const Channels& a, const Channels& b) {
 // a difference in the low bits of the gain reaches the output.
 Program Busy() {
   Program p = FactoryProgram(13);  // Mix It Hot: input filter, PDE, auto gain, 0.1 ms attack
-  p[parThreshold] = ThresholdDb(-24);
-  p[parSmooth] = 1;
-  p[parOpto] = 1;
+  p[param::Threshold] = ThresholdDb(-24);
+  p[param::Smooth] = 1;
+  p[param::Opto] = 1;
   return p;
 }
 
@@ -65,11 +65,11 @@ TYPED_TEST(EveryLayout, ProcessAddsAndProcessReplacingOverwrites) {
       for (int j = 0; j < frames; ++j) ASSERT_EQ(sum[p][j], 0.25f + result[p][j]) << p << " " << j;
 
     Channels buffers = in;
-    R::E::SeedNoise(inPlace.noiseState);
+    Engine<TypeParam::value>::SeedNoise(inPlace.noiseState);
     for (int done = 0; done < frames; done += block) {
       float* pins[R::kIn];
       for (int p = 0; p < R::kIn; ++p) pins[p] = buffers[p].data() + done;
-      inPlace.engine->processReplacing(pins, pins, std::min(block, frames - done));
+      inPlace.processor->Process(pins, pins, std::min(block, frames - done));
     }
     buffers.resize(R::kOut);
     EXPECT_TRUE(SameBits(buffers, result));
@@ -105,7 +105,7 @@ TYPED_TEST(EveryLayout, NonFiniteInputEntersAsSilence) {
 TYPED_TEST(EveryLayout, PowerSwitchesHardAndBypassPassesInputPlusNoise) {
   using R = Rig<TypeParam::value>;
   Program p = Neutral();
-  p[parOutputGain] = OutputDb(6);
+  p[param::OutputGain] = OutputDb(6);
   R rig(p);
   const auto in = Noise(5, 0.5, 4410 + 8820);
   rig.Run(in);
@@ -114,12 +114,12 @@ TYPED_TEST(EveryLayout, PowerSwitchesHardAndBypassPassesInputPlusNoise) {
   // the 4410th, where the bypass starts.
   const auto Slice = [&](int from, int to) { return std::vector<float>(in.begin() + from, in.begin() + to); };
   std::vector<float> noise(in.size());
-  R::E::SeedNoise(99);
-  for (auto& z : noise) z = R::E::DrawNoise();
+  NoiseSequence sequence{99};
+  for (auto& z : noise) z = sequence.Next();
   rig.noiseState = 99;
-  rig.Set(parPower, 0.0f);
+  rig.Set(param::Power, 0.0f);
   const Channels ramp = rig.Run(Slice(0, 4409));
-  const MeterLevels landing = rig.engine->Meters();
+  const MeterLevels landing = rig.processor->Meters();
   const Channels bypass = rig.Run(Slice(4409, int(in.size())));
   for (int c = 0; c < R::kOut; ++c) {
     for (int j = 0; j < 4409; ++j) ASSERT_NE(ramp[c][j], in[j] + noise[j]) << j;
@@ -127,7 +127,7 @@ TYPED_TEST(EveryLayout, PowerSwitchesHardAndBypassPassesInputPlusNoise) {
   }
   // After 200 ms of bypass the level meters have fallen to 1/e and the gain
   // meter has come 1 - 1/e of the way back to 1.
-  const MeterLevels after = rig.engine->Meters();
+  const MeterLevels after = rig.processor->Meters();
   const double fall = std::exp(-(8820.0 + 1) / 8820);
   EXPECT_NEAR(after.inL, landing.inL * fall, landing.inL * 1e-3);
   EXPECT_NEAR(after.outR, landing.outR * fall, landing.outR * 1e-3);
@@ -135,7 +135,7 @@ TYPED_TEST(EveryLayout, PowerSwitchesHardAndBypassPassesInputPlusNoise) {
   EXPECT_LT(landing.gain, 0.9966f);
 
   // Power on: the first frame of the ramp is already processed.
-  rig.Set(parPower, 1.0f);
+  rig.Set(param::Power, 1.0f);
   const Channels back = rig.Run(std::vector<float>(4, 0.4f));
   for (int c = 0; c < R::kOut; ++c) EXPECT_NEAR(back[c][0], 0.4 * std::pow(10.0, 6.0 / 20) * 0.99654, 1e-3);
 }
@@ -145,17 +145,17 @@ TYPED_TEST(EveryLayout, PowerSwitchesHardAndBypassPassesInputPlusNoise) {
 TYPED_TEST(EveryLayout, SideChainRouting) {
   using R = Rig<TypeParam::value>;
   Program p = Neutral();
-  p[parThreshold] = ThresholdDb(-20);
-  p[parRatio] = RatioSlope(0);
-  p[parAttack] = AttackSeconds(0.001);
-  p[parRelease] = 1.0f;
-  p[parInputGain] = InputDb(20 * std::log10(2.0));  // applies to the main signal only
+  p[param::Threshold] = ThresholdDb(-20);
+  p[param::Ratio] = RatioSlope(0);
+  p[param::Attack] = AttackSeconds(0.001);
+  p[param::Release] = 1.0f;
+  p[param::InputGain] = InputDb(20 * std::log10(2.0));  // applies to the main signal only
   const int n = 22050;
   const auto quiet = Sine(441, 0.02, n), loud = Sine(441, 1.0, n);
   double gain[2];
   Channels out[2];
   for (int on = 0; on < 2; ++on) {
-    p[parSideChain] = float(on);
+    p[param::SideChain] = float(on);
     R rig(p);
     out[on] = rig.Run(quiet, loud);
     gain[on] = Peak(out[on][0], n - 4410, n) / (2 * 0.02);
@@ -170,12 +170,12 @@ TYPED_TEST(EveryLayout, SideChainRouting) {
 TYPED_TEST(EveryLayout, MetersFollowTheSignalAndSuspendResetsThem) {
   using R = Rig<TypeParam::value>;
   Program p = Neutral();
-  p[parThreshold] = ThresholdDb(-20);
-  p[parRatio] = RatioSlope(0);
-  p[parRelease] = 1.0f;
+  p[param::Threshold] = ThresholdDb(-20);
+  p[param::Ratio] = RatioSlope(0);
+  p[param::Release] = 1.0f;
   R rig(p);
   rig.Run(Sine(441, 0.5, 22050));
-  const MeterLevels m = rig.engine->Meters();
+  const MeterLevels m = rig.processor->Meters();
   const double g = std::pow(1.0 + 25.0, -0.5);
   EXPECT_NEAR(m.inL, 0.5, 0.5 * 0.02);  // a peak follower falls a little between the peaks
   EXPECT_NEAR(m.outL, 0.5 * g, 0.5 * g * 0.02);
@@ -183,13 +183,13 @@ TYPED_TEST(EveryLayout, MetersFollowTheSignalAndSuspendResetsThem) {
   EXPECT_EQ(m.inR, m.inL);
   EXPECT_EQ(m.outR, m.outL);
 
-  rig.engine->suspend();
-  const MeterLevels rest = rig.engine->Meters();
+  rig.processor->Suspend();
+  const MeterLevels rest = rig.processor->Meters();
   EXPECT_EQ(rest.inL, 0.0f);
   EXPECT_EQ(rest.outR, 0.0f);
   EXPECT_EQ(rest.gain, 1.0f);
-  EXPECT_EQ(rig.engine->FGainLP3, 1.0f);
-  EXPECT_EQ(rig.engine->FLowCutState[0].w1, 0.0);
+  EXPECT_EQ(Probe::Path(rig.engine).env.lp3, 1.0f);
+  EXPECT_EQ(Probe::Path(rig.engine).lowCut[0].w1, 0.0);
 }
 
 using StereoRig = Rig<ChannelLayout::Stereo>;
@@ -199,19 +199,19 @@ using StereoRig = Rig<ChannelLayout::Stereo>;
 // again it continues without a new transient.
 TEST(SignalPath, InputFilterCrossFadesAndFreezes) {
   Program p = Neutral();
-  p[parInputFilter] = 1;
-  p[parMix] = 0;  // the input stage alone reaches the output
+  p[param::InputFilter] = 1;
+  p[param::Mix] = 0;  // the input stage alone reaches the output
   StereoRig rig(p);
   const std::vector<float> dc(44100, 0.5f);
   const Channels settled = rig.Run(dc);
   EXPECT_LT(std::fabs(settled[0].back()), 1e-4f);
 
-  rig.Set(parInputFilter, 0.0f);
+  rig.Set(param::InputFilter, 0.0f);
   const Channels off = rig.Run(std::vector<float>(8820, 0.5f));
   EXPECT_NEAR(off[0][2204], 0.25, 1e-3);  // halfway through the ramp: half filtered, half plain
   EXPECT_NEAR(off[0][8819], 0.5, 1e-6);
 
-  rig.Set(parInputFilter, 1.0f);
+  rig.Set(param::InputFilter, 1.0f);
   const Channels on = rig.Run(std::vector<float>(4410, 0.5f));
   for (int j = 0; j < 4410; ++j) ASSERT_NEAR(on[0][j], 0.5 * (1.0 - (j + 1) / 4410.0), 1e-3) << j;
 }
@@ -219,9 +219,9 @@ TEST(SignalPath, InputFilterCrossFadesAndFreezes) {
 // A loud left channel reduces both channels' gain alike.
 TEST(SignalPath, StereoLink) {
   Program p = Neutral();
-  p[parThreshold] = ThresholdDb(-20);
-  p[parRatio] = RatioSlope(0);
-  p[parRelease] = 1.0f;
+  p[param::Threshold] = ThresholdDb(-20);
+  p[param::Ratio] = RatioSlope(0);
+  p[param::Release] = 1.0f;
   StereoRig rig(p);
   const int n = 22050;
   const auto left = Sine(441, 1.0, n), right = Sine(441, 0.01, n);
@@ -235,7 +235,7 @@ TEST(SignalPath, StereoLink) {
 // the mono layout has no balance.
 TEST(SignalPath, Balance) {
   Program p = Neutral();
-  p[parBalance] = 0.0f;
+  p[param::Balance] = 0.0f;
   StereoRig stereo(p);
   const auto in = Noise(2, 0.3, 5000);
   const Channels out = stereo.Run(in);
@@ -253,18 +253,18 @@ TEST(SignalPath, Balance) {
 // while the detector and the meters keep working.
 TEST(SignalPath, MixZeroBypassesTheGainButNotTheDetector) {
   Program p = Neutral();
-  p[parThreshold] = ThresholdDb(-30);
-  p[parRatio] = RatioSlope(0);
-  p[parMix] = 0;
-  p[parInputGain] = InputDb(6);
-  p[parOutputGain] = OutputDb(-3);
-  p[parPhaseInv] = 1;
+  p[param::Threshold] = ThresholdDb(-30);
+  p[param::Ratio] = RatioSlope(0);
+  p[param::Mix] = 0;
+  p[param::InputGain] = InputDb(6);
+  p[param::OutputGain] = OutputDb(-3);
+  p[param::PhaseInv] = 1;
   StereoRig rig(p);
   const auto in = Sine(441, 0.5, 8000);
   const Channels out = rig.Run(in);
   const double factor = -std::pow(10.0, 3.0 / 20);
   for (int j = 0; j < 8000; ++j) ASSERT_NEAR(out[0][j], in[j] * factor, 1e-6);
-  EXPECT_LT(rig.engine->Meters().gain, 0.1f);
+  EXPECT_LT(rig.processor->Meters().gain, 0.1f);
 }
 
 // Phase Inv. fades through silence: the output is the plain output times a
@@ -276,7 +276,7 @@ TEST(SignalPath, PhaseInversionFadesThroughSilence) {
   StereoRig plain(p), flipped(p);
   plain.Run(in);
   flipped.Run(in);
-  flipped.Set(parPhaseInv, 1.0f);
+  flipped.Set(param::PhaseInv, 1.0f);
   const Channels ref = plain.Run(in), out = flipped.Run(in);
   for (int j = 0; j < n; ++j) {
     const double factor = j < 4409 ? 1.0 - 2.0 * (j + 1) / 4410 : -1.0;
@@ -289,21 +289,21 @@ TEST(SignalPath, PhaseInversionFadesThroughSilence) {
 // Output Gain, Mix, Phase Inv. and the compression do.
 TEST(SignalPath, ListenPlaysTheFilteredDetectorSignal) {
   Program p = Neutral();
-  p[parSCListen] = 1;
-  p[parSCLowCut] = CutHz(2000);
+  p[param::SCListen] = 1;
+  p[param::SCLowCut] = CutHz(2000);
   Program loud = p;
-  loud[parOutputGain] = 1.0f;
-  loud[parPhaseInv] = 1.0f;
-  loud[parMix] = 0.3f;
-  loud[parThreshold] = 0.0f;
-  loud[parRatio] = 1.0f;
+  loud[param::OutputGain] = 1.0f;
+  loud[param::PhaseInv] = 1.0f;
+  loud[param::Mix] = 0.3f;
+  loud[param::Threshold] = 0.0f;
+  loud[param::Ratio] = 1.0f;
   const auto in = Sine(200, 0.5, 8000);
   StereoRig a(p), b(loud);
   const Channels outA = a.Run(in), outB = b.Run(in);
   EXPECT_TRUE(SameBits(outA, outB));
   EXPECT_LT(Peak(outA[0], 4000, 8000), 0.5 * 0.02);  // 200 Hz two decades below the low-cut
   EXPECT_GT(Peak(outA[0], 4000, 8000), 0.5 * 0.002);
-  EXPECT_NEAR(a.engine->Meters().outL, Peak(outA[0], 4000, 8000), Peak(outA[0], 4000, 8000) * 0.03);
+  EXPECT_NEAR(a.processor->Meters().outL, Peak(outA[0], 4000, 8000), Peak(outA[0], 4000, 8000) * 0.03);
 }
 
 }  // namespace

@@ -28,12 +28,13 @@
 #include <limits>
 #include <vector>
 
-#include "plugin/uPlugin.h"
+#include "core/channel_layout.h"
+#include "formats/vst2/plugin.h"
 
 namespace {
 
 using namespace vst2;
-using qvx::APlugin;
+constexpr qvx::ChannelLayout kLayout = static_cast<qvx::ChannelLayout>(QVX_LAYOUT);
 
 VstIntPtr VST_CALL Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
   switch (opcode) {
@@ -89,20 +90,13 @@ float SpecialFloat(FuzzedDataProvider& in) {
   return in.ConsumeFloatingPoint<float>();
 }
 
-// Known fault, kept out until the engine mends it: at rates up to 40 Hz the
-// fixed 20 Hz input high-pass lies at or above half the rate, its design is
-// unstable and the output turns to NaN (stress test
-// HostStress.RatesTooLowForTheInputFilterKeepTheOutputFinite). Remove this
-// with the fix.
-float Admissible(float rate) { return rate > 0.0f && rate <= 40.0f ? 44100.0f : rate; }
-
 float SampleRate(FuzzedDataProvider& in) {
   constexpr float kRates[] = {8000,   11025,  22050, 44100, 48000, 88200, 96000, 192000, 384000, 768000,
                               0,      -44100, 1,     4,     39,    1e-30f, 1e7f,  3e38f,
                               std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity()};
-  if (in.ConsumeBool()) return Admissible(in.PickValueInArray(kRates));
-  return Admissible(in.ConsumeFloatingPoint<float>());
+  if (in.ConsumeBool()) return in.PickValueInArray(kRates);
+  return in.ConsumeFloatingPoint<float>();
 }
 
 // The widest output any setting allows, per unit of input peak: input gain
@@ -133,7 +127,7 @@ struct Session {
     if (opcode == effEditOpen || opcode == effClose) return;  // a window; the end of the instance
     const VstInt32 index = in.ConsumeBool() ? in.ConsumeIntegralInRange<VstInt32>(-2, 30) : in.ConsumeIntegral<VstInt32>();
     const VstIntPtr value = in.ConsumeBool() ? in.ConsumeIntegralInRange<VstIntPtr>(-2, 30) : in.ConsumeIntegral<VstIntPtr>();
-    const float opt = opcode == effSetSampleRate ? Admissible(SpecialFloat(in)) : SpecialFloat(in);
+    const float opt = SpecialFloat(in);
     if (opcode == effSetSampleRate) pendingRate = opt;
     if (opcode == effMainsChanged && value != 0 && std::isfinite(pendingRate) && pendingRate > 0) rate = pendingRate;
     switch (opcode) {
@@ -243,8 +237,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   // As the entry point does: the host's version first, then the instance.
-  auto* plugin = new APlugin(Host);
-  Session session(plugin->getAeffect());
+  AEffect* record = qvx::CreateVst2Effect<kLayout>(Host);
+  if (!record) std::abort();
+  Session session(record);
   AEffect* effect = session.effect;
   session.Dispatch(effOpen, 0, 0, nullptr, 0);
   if (in.ConsumeBool()) session.Dispatch(effMainsChanged, 0, 1, nullptr, 0);

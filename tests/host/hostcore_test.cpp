@@ -21,7 +21,7 @@
 namespace {
 
 using namespace qvxhost;
-using qvxtest::TempDir;
+using qvx::test::TempDir;
 
 Options Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "render");

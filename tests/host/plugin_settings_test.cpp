@@ -8,7 +8,7 @@
 #include "host/processor.h"
 #include "host/settings.h"
 #include "host/static_curve.h"
-#include "tests/plugin/plugin_fixture.h"
+#include "tests/vst2/plugin_fixture.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using namespace qvxhost;
 class PluginSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    plugin_ = qvxtest::Instantiate("QVX1_SC");
+    plugin_ = qvx::test::Instantiate("QVX1_SC");
     plugin_->Open();
   }
   std::unique_ptr<PluginInstance> plugin_;

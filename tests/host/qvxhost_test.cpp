@@ -22,7 +22,7 @@ extern char** environ;
 namespace {
 
 using namespace qvxhost;
-using qvxtest::TempDir;
+using qvx::test::TempDir;
 
 std::string Plugin(const std::string& name) { return std::string(QVX_PLUGIN_DIR) + "/" + name + ".so"; }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qvxtest {
+namespace qvx::test {
 
 class TempDir {
  public:
@@ -34,4 +34,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace qvxtest
+}  // namespace qvx::test

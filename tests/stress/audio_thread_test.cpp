@@ -1,5 +1,5 @@
-// The audio thread neither allocates nor locks. The plug-in's own sources
-// are linked into this program (built once per channel layout, QVX_LAYOUT),
+// The audio thread neither allocates nor locks. The plug-in's own libraries
+// are linked into this program (one program per channel layout, QVX_LAYOUT),
 // so that its calls can be watched: operator new is replaced for the whole
 // process, and the plug-in's references to malloc and its relatives, to the
 // pthread lock calls and to the guard of function-local statics are routed
@@ -16,7 +16,9 @@
 #include <random>
 #include <vector>
 
-#include "plugin/uPlugin.h"
+#include "core/parameters.h"
+#include "core/programs.h"
+#include "formats/vst2/plugin.h"
 
 namespace {
 
@@ -136,8 +138,8 @@ int __wrap___cxa_guard_acquire(long long* g) {
 
 namespace {
 
-using qvx::APlugin;
 using namespace qvx;
+constexpr ChannelLayout kLayout = static_cast<ChannelLayout>(QVX_LAYOUT);
 
 vst2::VstIntPtr VST_CALL Host(vst2::AEffect*, vst2::VstInt32 opcode, vst2::VstInt32, vst2::VstIntPtr, void*, float) {
   return opcode == vst2::audioMasterVersion ? 2400 : 0;
@@ -170,8 +172,8 @@ TEST(AudioThreadWatch, SeesAllocationsAndLocks) {
 class AudioThread : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    plugin = new APlugin(Host);
-    effect = plugin->getAeffect();
+    effect = CreateVst2Effect<kLayout>(Host);
+    ASSERT_NE(effect, nullptr);
     effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0);
     effect->dispatcher(effect, vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
     effect->dispatcher(effect, vst2::effSetBlockSize, 0, 65536, nullptr, 0);
@@ -182,9 +184,10 @@ class AudioThread : public ::testing::TestWithParam<int> {
     for (int j = 0; j < 65536; ++j)
       for (int c = 0; c < 4; ++c) buffers[c][j] = float(((j / (40 + c)) % 2) ? 0.7 : -0.7);
   }
-  void TearDown() override { effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0); }
+  void TearDown() override {
+    if (effect) effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0);
+  }
 
-  APlugin* plugin = nullptr;
   vst2::AEffect* effect = nullptr;
   std::vector<float> buffers[6];
   float* in[4] = {};
@@ -204,7 +207,7 @@ TEST_P(AudioThread, NeitherAllocatesNorLocks) {
     if (round % 7 == 3) effect->dispatcher(effect, vst2::effSetProgram, 0, round % kNumPrograms, nullptr, 0);
     for (int k = 0; k < 4; ++k)
       effect->setParameter(effect, int(random() % kNumParams), float(random() % 1001) / 1000.0f);
-    if (round % 5 == 0) effect->setParameter(effect, parThreshold, float(random() % 100) / 100.0f);
+    if (round % 5 == 0) effect->setParameter(effect, param::Threshold, float(random() % 100) / 100.0f);
     (void)effect->getParameter(effect, round % kNumParams);
     if (round % 2)
       effect->process(effect, in, out, frames);

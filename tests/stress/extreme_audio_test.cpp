@@ -2,11 +2,11 @@
 // scale squares, +40 dB into the curve, bursts of NaN and infinity, DC.
 #include <cstdlib>
 
-#include "stress_rig.h"
+#include "tests/stress/stress_rig.h"
 
 namespace {
 
-using namespace qvxtest;
+using namespace qvx::test;
 using namespace qvx;
 
 constexpr int kBlock = 1024;
@@ -18,12 +18,12 @@ class ExtremeAudio : public ::testing::TestWithParam<Build> {};
 void Limiter(Rig& rig, float inputGain) {
   auto& p = rig.Plugin();
   p.SetProgram(0);
-  p.SetParameter(parInputGain, inputGain);
-  p.SetParameter(parThreshold, 0.5f);
-  p.SetParameter(parRatio, 1.0f);
-  p.SetParameter(parAttack, 0.0f);
-  p.SetParameter(parAutoGain, 0.0f);
-  p.SetParameter(parOutputGain, 0.5f);
+  p.SetParameter(param::InputGain, inputGain);
+  p.SetParameter(param::Threshold, 0.5f);
+  p.SetParameter(param::Ratio, 1.0f);
+  p.SetParameter(param::Attack, 0.0f);
+  p.SetParameter(param::AutoGain, 0.0f);
+  p.SetParameter(param::OutputGain, 0.5f);
 }
 
 // Ten minutes of digital silence, then programme material: the silence

@@ -9,8 +9,8 @@
 #include <random>
 #include <thread>
 
-#include "stress_rig.h"
-#include "xvfb.h"
+#include "tests/stress/stress_rig.h"
+#include "tests/editor/xvfb.h"
 
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace qvxtest;
+using namespace qvx::test;
 using qvx::kNumParams;
 using qvx::kNumPrograms;
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <random>
 
-#include "stress_rig.h"
+#include "tests/stress/stress_rig.h"
 
 namespace {
 
-using namespace qvxtest;
+using namespace qvx::test;
 using namespace qvx;
 
 class LongRender : public ::testing::TestWithParam<Build> {};
@@ -43,8 +43,8 @@ TEST_P(LongRender, AnHourWithRandomAutomation) {
           rig.Plugin().SetParameter(int(random() % kNumParams), unit(random));
         // Keep Power on and Listen off most of the time, so the automation
         // is heard through the compressor.
-        if (random() % 8) rig.Plugin().SetParameter(parPower, 1.0f);
-        if (random() % 8) rig.Plugin().SetParameter(parSCListen, 0.0f);
+        if (random() % 8) rig.Plugin().SetParameter(param::Power, 1.0f);
+        if (random() % 8) rig.Plugin().SetParameter(param::SCListen, 0.0f);
       }
       ++changes;
       current = rig.Values();

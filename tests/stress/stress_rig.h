@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "plugin/config.h"
-#include "plugin_fixture.h"
+#include "core/parameters.h"
+#include "core/programs.h"
+#include "tests/vst2/plugin_fixture.h"
 
-namespace qvxtest {
+namespace qvx::test {
 
 // Deterministic programme material: a low tone, a square wave and a burst
 // pattern, different per channel, peak `level`.
@@ -34,12 +35,12 @@ inline double PeakBound(std::initializer_list<const float*> states, double inPea
   double gain = 0, threshold = 1, out = 0, autoGain = 0, filter = 1;
   bool powerOff = false;
   for (const float* v : states) {
-    gain = std::max(gain, double(MapInternal(parInputGain, v[parInputGain])));
-    threshold = std::min(threshold, double(MapInternal(parThreshold, v[parThreshold])));
-    out = std::max(out, double(MapInternal(parOutputGain, v[parOutputGain])));
-    autoGain = std::max(autoGain, double(MapInternal(parAutoGain, v[parAutoGain])));
-    if (MapInternal(parInputFilter, v[parInputFilter]) > 0) filter = 2;
-    powerOff = powerOff || MapInternal(parPower, v[parPower]) == 0;
+    gain = std::max(gain, double(MapInternal(param::InputGain, v[param::InputGain])));
+    threshold = std::min(threshold, double(MapInternal(param::Threshold, v[param::Threshold])));
+    out = std::max(out, double(MapInternal(param::OutputGain, v[param::OutputGain])));
+    autoGain = std::max(autoGain, double(MapInternal(param::AutoGain, v[param::AutoGain])));
+    if (MapInternal(param::InputFilter, v[param::InputFilter]) > 0) filter = 2;
+    powerOff = powerOff || MapInternal(param::Power, v[param::Power]) == 0;
   }
   const double main = inPeak * gain * 2 * filter;
   const double makeUp = 1 + (2 / threshold - 1) * autoGain;
@@ -120,4 +121,4 @@ class Rig {
   float* outPtr_[2] = {};
 };
 
-}  // namespace qvxtest
+}  // namespace qvx::test

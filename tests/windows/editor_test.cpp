@@ -12,9 +12,9 @@
 #include <string>
 
 #include "check.h"
+#include "core/parameters.h"
 #include "editor/panel_layout.h"
 #include "host/vst_host.h"
-#include "plugin/params.h"
 
 namespace {
 
@@ -109,15 +109,15 @@ void TestOneBuild(const std::string& dir, const Build& build) {
 
   // A drag on the Threshold knob: the mouse is captured while the button is
   // down, and 10 pixels down take the value from 1.0 to 0.95.
-  const Point knob = layout.controls[parThreshold].pos;
+  const Point knob = layout.controls[param::Threshold].pos;
   const int x = knob.left + kKnobSize / 2, y = knob.top + kKnobSize / 2;
-  CHECK(std::fabs(plugin->GetParameter(parThreshold) - 1.0f) < 1e-6f, name);
+  CHECK(std::fabs(plugin->GetParameter(param::Threshold) - 1.0f) < 1e-6f, name);
   SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
   CHECK(GetCapture() == editor, name + ": no capture during the drag");
   SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, At(x, y + 10));
-  CHECK(std::fabs(plugin->GetParameter(parThreshold) - 0.95f) < 1e-6f, name);
+  CHECK(std::fabs(plugin->GetParameter(param::Threshold) - 0.95f) < 1e-6f, name);
   const auto& automations = plugin->Host().automations;
-  CHECK(!automations.empty() && automations.back().index == parThreshold, name + ": not sent to the host");
+  CHECK(!automations.empty() && automations.back().index == param::Threshold, name + ": not sent to the host");
   SendMessageW(editor, WM_LBUTTONUP, 0, At(x, y + 10));
   CHECK(GetCapture() != editor, name + ": capture kept after the release");
 
@@ -126,7 +126,7 @@ void TestOneBuild(const std::string& dir, const Build& build) {
   SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
   ReleaseCapture();
   SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, At(x, y + 40));
-  CHECK(std::fabs(plugin->GetParameter(parThreshold) - 0.95f) < 1e-6f, name + ": the drag outlived its capture");
+  CHECK(std::fabs(plugin->GetParameter(param::Threshold) - 0.95f) < 1e-6f, name + ": the drag outlived its capture");
   SendMessageW(editor, WM_LBUTTONUP, 0, At(x, y + 40));
 
   // The hand over the manual and the logo, the arrow elsewhere.
@@ -165,7 +165,7 @@ void TestSideBySide(const std::string& dir) {
   firstPlugin.reset();
   first.reset();  // FreeLibrary
 
-  const Point knob = PanelLayoutOf(ChannelLayout::StereoSideChain).controls[parThreshold].pos;
+  const Point knob = PanelLayoutOf(ChannelLayout::StereoSideChain).controls[param::Threshold].pos;
   const int x = knob.left + kKnobSize / 2, y = knob.top + kKnobSize / 2;
   secondPlugin.Dispatch(vst2::effEditIdle);  // the knobs take the plug-in's values
   InvalidateRect(editorB, nullptr, FALSE);
@@ -175,7 +175,7 @@ void TestSideBySide(const std::string& dir) {
   SendMessageW(editorB, WM_LBUTTONUP, 0, At(x, y + 20));
   secondPlugin.Dispatch(vst2::effEditIdle);
   Pump();
-  CHECK(std::fabs(secondPlugin.GetParameter(parThreshold) - 0.9f) < 1e-6f, "second after the first was unloaded");
+  CHECK(std::fabs(secondPlugin.GetParameter(param::Threshold) - 0.9f) < 1e-6f, "second after the first was unloaded");
 
   DestroyWindow(parentB);  // the editor's window goes with it
   CHECK(!IsWindow(editorB), "destroyed with its parent");

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "check.h"
-#include "util/TolvaneUtils.h"
+#include "util/manual_location.h"
 
 namespace {
 
 using qvx::util::kMaxRegistryPath;
 using qvx::util::kRegistryKey;
 using qvx::util::ReadMachineRegistryString;
-using qvx::util::ReadRegistryString;
+using qvx::util::ReadSystemSetting;
 
 const std::wstring kTestKey = L"Software\\Tolvane Audio\\QVX-1 Registry Test";
 
@@ -107,12 +107,12 @@ int main() {
   CHECK_EQ(std::string(kRegistryKey), std::string(productKey.begin(), productKey.end()), "");
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, productKey.c_str());
   value = "stale";
-  CHECK(!ReadRegistryString("Manual", value), "before the installer");
+  CHECK(!ReadSystemSetting("Manual", value), "before the installer");
   CHECK_EQ(value, std::string(), "before the installer");
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, productKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &product,
                       nullptr) == ERROR_SUCCESS) {
     CHECK(Write(product, {"installed", REG_SZ, Terminated(L"C:\\Program Files\\QVX-1\\Manual.pdf"), ""}), "");
-    CHECK(ReadRegistryString("Manual", value), "installed");
+    CHECK(ReadSystemSetting("Manual", value), "installed");
     CHECK_EQ(value, std::string("C:\\Program Files\\QVX-1\\Manual.pdf"), "installed");
     RegCloseKey(product);
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, productKey.c_str());

@@ -10,7 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "util/TolvaneUtils.h"
+#include "util/manual_location.h"
+#include "util/open_document.h"
 
 namespace qvx::editor {
 namespace {
@@ -64,7 +65,7 @@ void WindowClass::Release() {
 class OwnedSystemLinks final : public HelpLinks {
  public:
   explicit OwnedSystemLinks(HWND* owner) : owner_(owner) {}
-  bool ManualPath(std::string& path) override { return util::ReadRegistryString("Manual", path); }
+  bool ManualPath(std::string& path) override { return util::ReadSystemSetting("Manual", path); }
   void Open(const std::string& target) override { util::OpenWithDefaultApplication(target, *owner_); }
 
  private:
@@ -76,7 +77,7 @@ class OwnedSystemLinks final : public HelpLinks {
 struct Win32Frame::Native {
   HWND window = nullptr;
   bool classHeld = false;
-  unsigned buttons = 0;  // mouse buttons pressed in the window, bit per dib::MouseButton
+  unsigned buttons = 0;  // mouse buttons pressed in the window, bit per widgets::MouseButton
   OwnedSystemLinks links{&window};
   Win32Frame* frame = nullptr;
 
@@ -106,7 +107,7 @@ LRESULT CALLBACK Win32Frame::Native::Procedure(HWND hwnd, UINT message, WPARAM w
 }
 
 LRESULT Win32Frame::Native::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  dib::Container& panel = frame->model_->Panel();
+  widgets::Container& container = frame->panel_->Container();
   switch (message) {
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: return 1;  // the panel covers every pixel
@@ -121,13 +122,13 @@ LRESULT Win32Frame::Native::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // Capture taken away mid-drag (a dialog, another window): the drag ends
       // where it is, and no switch counts it as a click.
       if (buttons != 0 && reinterpret_cast<HWND>(lParam) != window) {
-        dib::MouseEvent e;
+        widgets::MouseEvent e;
         e.x = e.y = -1;
-        for (dib::MouseButton b : {dib::MouseButton::Left, dib::MouseButton::Middle, dib::MouseButton::Right})
+        for (widgets::MouseButton b : {widgets::MouseButton::Left, widgets::MouseButton::Middle, widgets::MouseButton::Right})
           if (buttons & (1u << static_cast<int>(b))) {
             buttons &= ~(1u << static_cast<int>(b));
             e.button = b;
-            panel.MouseUp(e);
+            container.MouseUp(e);
           }
         frame->Present();
       }
@@ -137,7 +138,7 @@ LRESULT Win32Frame::Native::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         POINT p{};
         GetCursorPos(&p);
         ScreenToClient(window, &p);
-        const bool hand = panel.CursorAt(p.x, p.y) == dib::Cursor::Hand;
+        const bool hand = container.CursorAt(p.x, p.y) == widgets::Cursor::Hand;
         SetCursor(LoadCursorA(nullptr, hand ? IDC_HAND : IDC_ARROW));
         return TRUE;
       }
@@ -155,37 +156,37 @@ LRESULT Win32Frame::Native::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Win32Frame::Native::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
-  dib::Container& panel = frame->model_->Panel();
-  dib::MouseEvent e;
+  widgets::Container& container = frame->panel_->Container();
+  widgets::MouseEvent e;
   e.x = GET_X_LPARAM(lParam);  // signed: outside the window while captured
   e.y = GET_Y_LPARAM(lParam);
   e.shift = (wParam & MK_SHIFT) != 0;
   e.ctrl = (wParam & MK_CONTROL) != 0;
   switch (message) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: e.button = dib::MouseButton::Left; break;
+    case WM_LBUTTONUP: e.button = widgets::MouseButton::Left; break;
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP: e.button = dib::MouseButton::Middle; break;
+    case WM_MBUTTONUP: e.button = widgets::MouseButton::Middle; break;
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP: e.button = dib::MouseButton::Right; break;
+    case WM_RBUTTONUP: e.button = widgets::MouseButton::Right; break;
     default: break;
   }
   const unsigned bit = 1u << static_cast<int>(e.button);
   switch (message) {
-    case WM_MOUSEMOVE: panel.MouseMove(e); break;
+    case WM_MOUSEMOVE: container.MouseMove(e); break;
     case WM_LBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_RBUTTONDOWN:
       if (buttons == 0) SetCapture(window);
       buttons |= bit;
-      panel.MouseDown(e);
+      container.MouseDown(e);
       break;
     default:
       // A button released; one pressed outside the window is not ours.
       if (!(buttons & bit)) break;
       buttons &= ~bit;
       if (buttons == 0) ReleaseCapture();
-      panel.MouseUp(e);
+      container.MouseUp(e);
       break;
   }
   frame->Present();  // the knob follows the mouse without waiting for the host's idle
@@ -194,14 +195,14 @@ void Win32Frame::Native::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
 void Win32Frame::Native::Paint() {
   // Compose what changed since the last paint, then copy the whole panel: the
   // paint DC clips it to the area that needs it.
-  for (const dib::Rect& r : frame->model_->Panel().Redraw()) {
+  for (const widgets::Rect& r : frame->panel_->Container().Redraw()) {
     const RECT area{r.left, r.top, r.left + r.width, r.top + r.height};
     InvalidateRect(window, &area, FALSE);
   }
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
   if (!dc) return;
-  const dib::Bitmap& surface = frame->model_->Panel().Surface();
+  const widgets::Bitmap& surface = frame->panel_->Container().Surface();
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = surface.Width();
@@ -214,15 +215,14 @@ void Win32Frame::Native::Paint() {
   EndPaint(window, &ps);
 }
 
-std::unique_ptr<Win32Frame> Win32Frame::Create(void* parent, ChannelLayout layout, EditorPlugin* plugin,
+std::unique_ptr<Win32Frame> Win32Frame::Create(void* parent, ChannelLayout layout, EditorLink& link,
                                                HelpLinks* links) {
   HWND parentWindow = static_cast<HWND>(parent);
   if (!parentWindow || !IsWindow(parentWindow)) return nullptr;
   std::unique_ptr<Win32Frame> frame(new Win32Frame);
   frame->native_ = std::make_unique<Native>();
   Native& n = *frame->native_;
-  frame->model_ = std::make_unique<TPluginEditorWindow>(layout, links ? links : &n.links);
-  frame->model_->SetPlugin(plugin);
+  frame->panel_ = std::make_unique<EditorPanel>(layout, link, links ? links : &n.links);
 
   const LPCWSTR className = WindowClass::Acquire(&Native::Procedure);
   if (!className) return nullptr;
@@ -237,7 +237,7 @@ std::unique_ptr<Win32Frame> Win32Frame::Create(void* parent, ChannelLayout layou
 }
 
 Win32Frame::~Win32Frame() {
-  // The window goes first, while it no longer reaches the model.
+  // The window goes first, while it no longer reaches the panel.
   if (native_) native_->frame = nullptr;
   native_.reset();
 }
@@ -245,9 +245,9 @@ Win32Frame::~Win32Frame() {
 void Win32Frame::Present() {
   HWND window = native_->window;
   if (!window) return;
-  std::vector<dib::Rect> areas = model_->Panel().Redraw();
+  std::vector<widgets::Rect> areas = panel_->Container().Redraw();
   if (areas.empty()) return;
-  for (const dib::Rect& r : areas) {
+  for (const widgets::Rect& r : areas) {
     const RECT area{r.left, r.top, r.left + r.width, r.top + r.height};
     InvalidateRect(window, &area, FALSE);
   }

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "editor/editor_frame.h"
+#include "editor/platform/editor_frame.h"
 
 namespace qvx::editor {
 
@@ -14,11 +14,11 @@ class Win32Frame final : public EditorFrame {
  public:
   // parent: the host's HWND. Null if it is not a window or no child window
   // could be made in it.
-  static std::unique_ptr<Win32Frame> Create(void* parent, ChannelLayout layout, EditorPlugin* plugin,
+  static std::unique_ptr<Win32Frame> Create(void* parent, ChannelLayout layout, EditorLink& link,
                                             HelpLinks* links = nullptr);
   ~Win32Frame() override;
 
-  TPluginEditorWindow& Window() override { return *model_; }
+  EditorPanel& Panel() override { return *panel_; }
   // Messages reach the window procedure through the host's own loop.
   void ProcessEvents() override {}
   void Present() override;
@@ -31,7 +31,7 @@ class Win32Frame final : public EditorFrame {
   Win32Frame() = default;
 
   std::unique_ptr<Native> native_;
-  std::unique_ptr<TPluginEditorWindow> model_;
+  std::unique_ptr<EditorPanel> panel_;
   void* window_ = nullptr;
 };
 

@@ -84,7 +84,7 @@ struct X11Frame::Native {
   }
 };
 
-std::unique_ptr<X11Frame> X11Frame::Create(std::uintptr_t parentId, ChannelLayout layout, EditorPlugin* plugin,
+std::unique_ptr<X11Frame> X11Frame::Create(std::uintptr_t parentId, ChannelLayout layout, EditorLink& link,
                                            HelpLinks* links) {
   auto native = std::make_unique<Native>();
   native->display = XOpenDisplay(nullptr);
@@ -125,43 +125,42 @@ std::unique_ptr<X11Frame> X11Frame::Create(std::uintptr_t parentId, ChannelLayou
     if (trap.Failed()) return nullptr;
   }
 
-  auto model = std::make_unique<TPluginEditorWindow>(layout, links);
-  model->SetPlugin(plugin);
-  return std::unique_ptr<X11Frame>(new X11Frame(std::move(native), std::move(model)));
+  auto panel = std::make_unique<EditorPanel>(layout, link, links);
+  return std::unique_ptr<X11Frame>(new X11Frame(std::move(native), std::move(panel)));
 }
 
-X11Frame::X11Frame(std::unique_ptr<Native> native, std::unique_ptr<TPluginEditorWindow> model)
-    : native_(std::move(native)), model_(std::move(model)), window_(native_->window) {}
+X11Frame::X11Frame(std::unique_ptr<Native> native, std::unique_ptr<EditorPanel> panel)
+    : native_(std::move(native)), panel_(std::move(panel)), window_(native_->window) {}
 
 X11Frame::~X11Frame() = default;  // Native closes the window and the connection
 
 void X11Frame::ProcessEvents() {
   Display* d = native_->display;
   ErrorTrap trap(d);
-  dib::Container& panel = model_->Panel();
+  widgets::Container& container = panel_->Container();
   while (XPending(d) > 0) {
     XEvent event;
     XNextEvent(d, &event);
     if (event.xany.window != native_->window) continue;
     switch (event.type) {
       case Expose:
-        if (event.xexpose.count == 0) model_->FormPaint();
+        if (event.xexpose.count == 0) panel_->InvalidateAll();
         break;
       case ButtonPress:
       case ButtonRelease: {
         const unsigned b = event.xbutton.button;
         if (b < Button1 || b > Button3) break;  // wheel and extra buttons
-        dib::MouseEvent e;
+        widgets::MouseEvent e;
         e.x = event.xbutton.x;
         e.y = event.xbutton.y;
         e.button =
-            b == Button1 ? dib::MouseButton::Left : (b == Button2 ? dib::MouseButton::Middle : dib::MouseButton::Right);
+            b == Button1 ? widgets::MouseButton::Left : (b == Button2 ? widgets::MouseButton::Middle : widgets::MouseButton::Right);
         e.shift = (event.xbutton.state & ShiftMask) != 0;
         e.ctrl = (event.xbutton.state & ControlMask) != 0;
         if (event.type == ButtonPress)
-          panel.MouseDown(e);
+          container.MouseDown(e);
         else
-          panel.MouseUp(e);
+          container.MouseUp(e);
         break;
       }
       case MotionNotify: {
@@ -172,13 +171,13 @@ void X11Frame::ProcessEvents() {
           if (next.type != MotionNotify || next.xany.window != native_->window) break;
           XNextEvent(d, &event);
         }
-        dib::MouseEvent e;
+        widgets::MouseEvent e;
         e.x = event.xmotion.x;
         e.y = event.xmotion.y;
         e.shift = (event.xmotion.state & ShiftMask) != 0;
         e.ctrl = (event.xmotion.state & ControlMask) != 0;
-        panel.MouseMove(e);
-        SetHandCursor(panel.CursorAt(e.x, e.y) == dib::Cursor::Hand);
+        container.MouseMove(e);
+        SetHandCursor(container.CursorAt(e.x, e.y) == widgets::Cursor::Hand);
         break;
       }
       default: break;
@@ -187,21 +186,21 @@ void X11Frame::ProcessEvents() {
 }
 
 void X11Frame::Present() {
-  const std::vector<dib::Rect> areas = model_->Panel().Redraw();
+  const std::vector<widgets::Rect> areas = panel_->Container().Redraw();
   if (areas.empty()) return;
   ErrorTrap trap(native_->display);
-  for (const dib::Rect& r : areas) Put(r.left, r.top, r.width, r.height);
+  for (const widgets::Rect& r : areas) Put(r.left, r.top, r.width, r.height);
   XFlush(native_->display);
 }
 
 void X11Frame::Put(int left, int top, int width, int height) {
   Native& n = *native_;
-  const dib::Bitmap& surface = model_->Panel().Surface();
+  const widgets::Bitmap& surface = panel_->Container().Surface();
   for (int y = top; y < top + height; ++y) {
-    const dib::Pixel* src = surface.Row(y);
+    const widgets::Pixel* src = surface.Row(y);
     for (int x = left; x < left + width; ++x) {
-      const dib::Pixel p = src[x];
-      const unsigned long value = n.red.Place(dib::Red(p)) | n.green.Place(dib::Green(p)) | n.blue.Place(dib::Blue(p));
+      const widgets::Pixel p = src[x];
+      const unsigned long value = n.red.Place(widgets::Red(p)) | n.green.Place(widgets::Green(p)) | n.blue.Place(widgets::Blue(p));
       if (n.direct32)
         n.pixels[size_t(y) * kPanelWidth + x] = static_cast<std::uint32_t>(value);
       else

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/editor_frame.h"
+#include "editor/platform/editor_frame.h"
 
 namespace qvx::editor {
 
@@ -15,11 +15,11 @@ class X11Frame final : public EditorFrame {
  public:
   // parent: the host's window id. Null if the display cannot be opened or the
   // parent does not exist.
-  static std::unique_ptr<X11Frame> Create(std::uintptr_t parent, ChannelLayout layout, EditorPlugin* plugin,
+  static std::unique_ptr<X11Frame> Create(std::uintptr_t parent, ChannelLayout layout, EditorLink& link,
                                           HelpLinks* links = nullptr);
   ~X11Frame() override;
 
-  TPluginEditorWindow& Window() override { return *model_; }
+  EditorPanel& Panel() override { return *panel_; }
   void ProcessEvents() override;
   void Present() override;
 
@@ -28,12 +28,12 @@ class X11Frame final : public EditorFrame {
 
  private:
   struct Native;
-  X11Frame(std::unique_ptr<Native> native, std::unique_ptr<TPluginEditorWindow> model);
+  X11Frame(std::unique_ptr<Native> native, std::unique_ptr<EditorPanel> panel);
   void Put(int left, int top, int width, int height);
   void SetHandCursor(bool hand);
 
   std::unique_ptr<Native> native_;
-  std::unique_ptr<TPluginEditorWindow> model_;
+  std::unique_ptr<EditorPanel> panel_;
   std::uintptr_t window_ = 0;
   bool handShown_ = false;
 };

@@ -1,0 +1,30 @@
+// Two lanes of floats or doubles, for two channels (or two frames) at a time.
+// Every operation works lane by lane with the rounding of its scalar form, so
+// a step of the signal path is written once, as a template over its value
+// type, and runs on a scalar or on two lanes alike. Narrow is the store point
+// f32 (engine.h) of a lane pair.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace qvx {
+
+using Float2 = float __attribute__((vector_size(8)));
+using Double2 = double __attribute__((vector_size(16)));
+using Bits2 = std::uint64_t __attribute__((vector_size(16)));
+
+// From a stored value to the double it is computed in, and back.
+inline double Widen(float v) noexcept { return v; }
+inline Double2 Widen(Float2 v) noexcept { return __builtin_convertvector(v, Double2); }
+inline float Narrow(double v) noexcept { return static_cast<float>(v); }
+inline Float2 Narrow(Double2 v) noexcept { return __builtin_convertvector(v, Float2); }
+
+inline double Abs(double v) noexcept { return std::fabs(v); }
+inline Double2 Abs(Double2 v) noexcept { return (Double2)((Bits2)v & 0x7fffffffffffffffull); }
+
+// The wider type of a stored value type: double for float, Double2 for Float2.
+template <class F>
+using WideOf = decltype(Widen(F{}));
+
+}  // namespace qvx

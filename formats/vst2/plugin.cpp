@@ -1,0 +1,264 @@
+#include "formats/vst2/plugin.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "core/parameter_text.h"
+#include "core/parameters.h"
+#include "core/processor.h"
+#include "core/text.h"
+#include "editor/panel_layout.h"
+#include "editor/platform/editor_frame.h"
+
+namespace qvx {
+namespace {
+
+using vst2::AEffect;
+using vst2::VstInt32;
+using vst2::VstIntPtr;
+
+template <ChannelLayout L>
+class Vst2Plugin final : private EditListener {
+ public:
+  static constexpr LayoutTraits kTraits = TraitsOf(L);
+  static constexpr Vst2Identity kIdentity = Vst2IdentityOf(L);
+
+  explicit Vst2Plugin(vst2::audioMasterCallback master) noexcept;
+  ~Vst2Plugin() override;
+  Vst2Plugin(const Vst2Plugin&) = delete;
+  Vst2Plugin& operator=(const Vst2Plugin&) = delete;
+
+  AEffect* Record() noexcept { return &record_; }
+
+ private:
+  static Vst2Plugin* From(AEffect* e) noexcept { return e ? static_cast<Vst2Plugin*>(e->object) : nullptr; }
+
+  // The record's entries. Nothing crosses the host boundary as an exception.
+  static VstIntPtr VST_CALL DispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                          float opt) noexcept;
+  static void VST_CALL ProcessAddingEntry(AEffect* e, float** inputs, float** outputs, VstInt32 frames) noexcept;
+  static void VST_CALL ProcessEntry(AEffect* e, float** inputs, float** outputs, VstInt32 frames) noexcept;
+  static void VST_CALL SetParameterEntry(AEffect* e, VstInt32 index, float value) noexcept;
+  static float VST_CALL GetParameterEntry(AEffect* e, VstInt32 index) noexcept;
+
+  // Host's control and user-interface thread.
+  VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+  VstIntPtr CallHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) noexcept;
+  void AskHost(VstInt32 opcode, char* text, std::size_t capacity) noexcept;
+  bool FillPin(bool input, VstInt32 index, vst2::VstPinProperties* pin) const noexcept;
+  bool OpenEditor(void* parent);
+
+  // The editor's edits, told to the host for automation (user-interface thread).
+  void EditBegun(int index) override { CallHost(vst2::audioMasterBeginEdit, index, 0, nullptr, 0); }
+  void Edited(int index, float value) override { CallHost(vst2::audioMasterAutomate, index, 0, nullptr, value); }
+  void EditEnded(int index) override { CallHost(vst2::audioMasterEndEdit, index, 0, nullptr, 0); }
+
+  vst2::audioMasterCallback master_;
+  AEffect record_{};
+  Processor<L> processor_{this};
+  vst2::ERect editorRect_{};
+  std::unique_ptr<editor::EditorFrame> editor_;  // while the editor is open
+  char hostVendor_[vst2::kVstMaxVendorStrLen + 1] = {};
+  char hostProduct_[vst2::kVstMaxProductStrLen + 1] = {};
+};
+
+template <ChannelLayout L>
+Vst2Plugin<L>::Vst2Plugin(vst2::audioMasterCallback master) noexcept : master_(master) {
+  record_.magic = vst2::kEffectMagic;
+  record_.dispatcher = DispatchEntry;
+  record_.process = ProcessAddingEntry;
+  record_.setParameter = SetParameterEntry;
+  record_.getParameter = GetParameterEntry;
+  record_.numPrograms = kNumPrograms;
+  record_.numParams = kNumParams;
+  record_.numInputs = kTraits.numInputs;
+  record_.numOutputs = kTraits.numOutputs;
+  record_.flags = vst2::effFlagsHasEditor | vst2::effFlagsCanMono | vst2::effFlagsCanReplacing;
+  record_.initialDelay = 0;
+  record_.ioRatio = 1.0f;
+  record_.object = this;
+  record_.uniqueID = kIdentity.uniqueID;
+  record_.version = 1;
+  record_.processReplacing = ProcessEntry;
+  // Hosts write up to the interface's 64 characters; what they say is kept.
+  AskHost(vst2::audioMasterGetVendorString, hostVendor_, sizeof(hostVendor_));
+  AskHost(vst2::audioMasterGetProductString, hostProduct_, sizeof(hostProduct_));
+}
+
+template <ChannelLayout L>
+Vst2Plugin<L>::~Vst2Plugin() {
+  editor_.reset();  // the window goes before the processor it shows
+}
+
+template <ChannelLayout L>
+VstIntPtr Vst2Plugin<L>::CallHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) noexcept {
+  return master_ ? master_(&record_, opcode, index, value, ptr, opt) : 0;
+}
+
+// An empty text if the host does not answer.
+template <ChannelLayout L>
+void Vst2Plugin<L>::AskHost(VstInt32 opcode, char* text, std::size_t capacity) noexcept {
+  char answer[256] = {};  // room beyond the 64 characters hosts may write
+  text[0] = 0;
+  if (CallHost(opcode, 0, 0, answer, 0) == 0) return;
+  answer[sizeof(answer) - 1] = 0;
+  CopyText(text, answer, capacity);
+}
+
+template <ChannelLayout L>
+bool Vst2Plugin<L>::FillPin(bool input, VstInt32 index, vst2::VstPinProperties* pin) const noexcept {
+  const int count = input ? kTraits.numInputs : kTraits.numOutputs;
+  if (!pin || index < 0 || index >= count) return false;
+  CopyText(pin->label, input ? kIdentity.inputLabels[index] : kIdentity.outputLabels[index], sizeof(pin->label));
+  pin->flags = kIdentity.pinFlags;
+  return true;
+}
+
+// parent is the host's window: on X11 its window id as the pointer value.
+template <ChannelLayout L>
+bool Vst2Plugin<L>::OpenEditor(void* parent) {
+  if (editor_) return true;
+  try {
+    editor_ = editor::EditorFrame::Open(parent, L, processor_);
+  } catch (...) {  // out of memory: no window
+    editor_.reset();
+  }
+  // Unlike a window of the host's own toolkit, ours can fail (no display, a
+  // parent that is gone): the host is told, and the editor stays closed.
+  return editor_ != nullptr;
+}
+
+template <ChannelLayout L>
+VstIntPtr Vst2Plugin<L>::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  char* text = static_cast<char*>(ptr);
+  switch (opcode) {
+    case vst2::effClose: delete this; return 1;
+
+    // Programs.
+    case vst2::effSetProgram:
+      if (value >= 0 && value < kNumPrograms) processor_.SelectProgram(static_cast<int>(value));
+      return 0;
+    case vst2::effGetProgram: return processor_.CurrentProgram();
+    case vst2::effSetProgramName:
+      if (text) processor_.SetProgramName(text);
+      return 0;
+    case vst2::effGetProgramName:
+      if (text) CopyText(text, processor_.ProgramName(processor_.CurrentProgram()), vst2::kVstMaxProgNameLen + 1);
+      return 0;
+    case vst2::effGetProgramNameIndexed:
+      if (!text || index < 0 || index >= kNumPrograms) return 0;
+      CopyText(text, processor_.ProgramName(index), vst2::kVstMaxProgNameLen + 1);
+      return 1;
+
+    // Parameter texts: the unit is part of the display text, the label stays empty.
+    case vst2::effGetParamLabel:
+      if (text) text[0] = 0;
+      return 0;
+    case vst2::effGetParamDisplay:
+      if (text && index >= 0 && index < kNumParams) FormatParameterDisplay(index, processor_.Parameter(index), text);
+      return 0;
+    case vst2::effGetParamName:
+      if (text) std::strcpy(text, kParams[index < 0 ? 0 : (index >= kNumParams ? kNumParams - 1 : index)].name);
+      return 0;
+    case vst2::effCanBeAutomated: return index >= 0 && index < kNumParams ? 1 : 0;
+
+    // Audio set-up.
+    case vst2::effSetSampleRate: processor_.SetSampleRate(opt); return 0;
+    case vst2::effMainsChanged:
+      if (value == 0)
+        processor_.Suspend();
+      else
+        processor_.Resume();
+      return 0;
+
+    // The editor.
+    case vst2::effEditGetRect:
+      if (!ptr) return 0;
+      editorRect_ = {0, 0, editor::kPanelHeight, editor::kPanelWidth};
+      *static_cast<vst2::ERect**>(ptr) = &editorRect_;
+      return 1;
+    case vst2::effEditOpen: return OpenEditor(ptr) ? 1 : 0;
+    case vst2::effEditClose: editor_.reset(); return 0;
+    case vst2::effEditIdle:
+      if (editor_) editor_->Idle();
+      return 0;
+    case vst2::effEditKeyDown:
+    case vst2::effEditKeyUp: return -1;  // keys are not ours
+
+    // Identity and capabilities.
+    case vst2::effGetInputProperties: return FillPin(true, index, static_cast<vst2::VstPinProperties*>(ptr)) ? 1 : 0;
+    case vst2::effGetOutputProperties: return FillPin(false, index, static_cast<vst2::VstPinProperties*>(ptr)) ? 1 : 0;
+    case vst2::effGetPlugCategory: return vst2::kPlugCategEffect;
+    case vst2::effGetEffectName:
+      if (!text) return 0;
+      CopyText(text, kVst2EffectName, vst2::kVstMaxEffectNameLen);
+      return 1;
+    case vst2::effGetVendorString:
+      if (!text) return 0;
+      CopyText(text, kVst2Vendor, vst2::kVstMaxVendorStrLen);
+      return 1;
+    case vst2::effGetProductString:
+      if (!text) return 0;
+      CopyText(text, kVst2EffectName, vst2::kVstMaxProductStrLen);
+      return 1;
+    case vst2::effCanDo: return -1;
+    case vst2::effGetVstVersion: return 2300;
+    case vst2::effIdentify: return vst2::FourCC('N', 'v', 'E', 'f');
+
+    // effOpen, effGetVu (no VU meter: 0), effSetBlockSize, effSetEditKnobMode,
+    // chunks (none) and anything else.
+    default: return 0;
+  }
+}
+
+template <ChannelLayout L>
+VstIntPtr VST_CALL Vst2Plugin<L>::DispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                                void* ptr, float opt) noexcept {
+  Vst2Plugin* plugin = From(e);
+  if (!plugin) return 0;
+  try {
+    return plugin->Dispatch(opcode, index, value, ptr, opt);
+  } catch (...) {
+    return 0;
+  }
+}
+
+// Audio thread.
+template <ChannelLayout L>
+void VST_CALL Vst2Plugin<L>::ProcessAddingEntry(AEffect* e, float** inputs, float** outputs, VstInt32 frames) noexcept {
+  if (Vst2Plugin* plugin = From(e)) plugin->processor_.ProcessAdding(inputs, outputs, frames);
+}
+
+template <ChannelLayout L>
+void VST_CALL Vst2Plugin<L>::ProcessEntry(AEffect* e, float** inputs, float** outputs, VstInt32 frames) noexcept {
+  if (Vst2Plugin* plugin = From(e)) plugin->processor_.Process(inputs, outputs, frames);
+}
+
+// Any thread.
+template <ChannelLayout L>
+void VST_CALL Vst2Plugin<L>::SetParameterEntry(AEffect* e, VstInt32 index, float value) noexcept {
+  if (Vst2Plugin* plugin = From(e)) plugin->processor_.SetParameter(index, value);
+}
+
+// An index above the last parameter reads the last.
+template <ChannelLayout L>
+float VST_CALL Vst2Plugin<L>::GetParameterEntry(AEffect* e, VstInt32 index) noexcept {
+  Vst2Plugin* plugin = From(e);
+  if (!plugin) return 0;
+  return plugin->processor_.Parameter(index < 0 ? 0 : (index >= kNumParams ? kNumParams - 1 : index));
+}
+
+}  // namespace
+
+template <ChannelLayout L>
+AEffect* CreateVst2Effect(vst2::audioMasterCallback master) noexcept {
+  auto* plugin = new (std::nothrow) Vst2Plugin<L>(master);
+  return plugin ? plugin->Record() : nullptr;
+}
+
+template AEffect* CreateVst2Effect<ChannelLayout::Stereo>(vst2::audioMasterCallback) noexcept;
+template AEffect* CreateVst2Effect<ChannelLayout::StereoSideChain>(vst2::audioMasterCallback) noexcept;
+template AEffect* CreateVst2Effect<ChannelLayout::MonoSideChain>(vst2::audioMasterCallback) noexcept;
+
+}  // namespace qvx
