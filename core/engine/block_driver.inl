@@ -109,8 +109,7 @@ template <ChannelLayout L>
 void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outputs, std::int32_t frames,
                                   NoiseSequence& noise) noexcept {
   constexpr std::int32_t kChunk = 32;
-  PathState state = path_;
-  MeterState meters = LoadMeters();
+  FrameState state{path_, LoadMeters()};
   for (std::int32_t done = 0; done < frames; done += kChunk) {
     const std::int32_t n = frames - done < kChunk ? frames - done : kChunk;
     RampedFrame ramped[kChunk];
@@ -128,11 +127,11 @@ void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outp
       if constexpr (kSideChain) {
         float sc[kChannels];
         for (int c = 0; c < kChannels; ++c) sc[c] = WithNoise(inputs[kChannels + c][done + j], z);
-        active[j] = DetectSample(ramped[j], state, meters, x[j], sc, y[j], D[j]);
+        active[j] = DetectSample(ramped[j], state, x[j], sc, y[j], D[j]);
       } else {
         // Without a side-chain input the detector listens to the main signal
         // as the input stage has left it.
-        active[j] = DetectSample(ramped[j], state, meters, x[j], x[j], y[j], D[j]);
+        active[j] = DetectSample(ramped[j], state, x[j], x[j], y[j], D[j]);
       }
     }
 
@@ -147,14 +146,14 @@ void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outp
 
     for (std::int32_t j = 0; j < n; ++j) {
       if (active[j])
-        ApplyGain(ramped[j], state, meters, x[j], y[j], F[j], Ga[j]);
+        ApplyGain(ramped[j], state, x[j], y[j], F[j], Ga[j]);
       else
-        BypassOutput(meters);
+        BypassOutput(state.meters);
       for (int c = 0; c < kChannels; ++c) outputs[c][done + j] = x[j][c];
     }
   }
-  path_ = state;
-  PublishMeters(meters);
+  path_ = state.path;
+  PublishMeters(state.meters);
 }
 
 template <ChannelLayout L>

@@ -147,6 +147,11 @@ class Engine {
   struct MeterState {
     float in[kChannels], out[kChannels], gain;
   };
+  // What the frame-by-frame path keeps in a local copy while a block runs.
+  struct FrameState {
+    PathState path;
+    MeterState meters;
+  };
 
   // Block driver (block_driver.inl).
   void BeginBlock() noexcept;  // change pickup, reset-all, table rebuild
@@ -168,16 +173,14 @@ class Engine {
                     float* const* outputs, std::int32_t frames) noexcept;
 
   // The per-sample path (signal_path.inl), in two halves around the curve,
-  // for one frame with the values r of its ramp step. x holds the main
-  // samples, updated in place; sc the side-chain samples (in the stereo
+  // for one frame with the values r of its ramp step and the states s of the
+  // block's local copy. x holds the main samples, updated in place; sc the side-chain samples (in the stereo
   // layout without side chain, x itself). DetectSample runs up to the
   // detector level D (false if Power is off and the frame bypassed);
   // ApplyGain from the curve's gain F and the auto-gain factor Ga to the
   // output.
-  bool DetectSample(const RampedFrame& r, PathState& s, MeterState& m, float* x, const float* sc, float* y,
-                    float& D) const noexcept;
-  void ApplyGain(const RampedFrame& r, PathState& s, MeterState& m, float* x, const float* y, float F,
-                 float Ga) const noexcept;
+  bool DetectSample(const RampedFrame& r, FrameState& s, float* x, const float* sc, float* y, float& D) const noexcept;
+  void ApplyGain(const RampedFrame& r, FrameState& s, float* x, const float* y, float F, float Ga) const noexcept;
   void BypassInput(MeterState& m) const noexcept;
   void BypassOutput(MeterState& m) const noexcept;
   MeterState LoadMeters() const noexcept;

@@ -52,9 +52,11 @@ void Engine<L>::BypassOutput(MeterState& m) const noexcept {
 }
 
 template <ChannelLayout L>
-bool Engine<L>::DetectSample(const RampedFrame& r, PathState& s, MeterState& m, float* x, const float* sc, float* y,
+bool Engine<L>::DetectSample(const RampedFrame& r, FrameState& s, float* x, const float* sc, float* y,
                              float& D) const noexcept {
   const float* p = r.current;
+  PathState& path = s.path;
+  MeterState& m = s.meters;
   // Power switches without a cross-fade: the path runs until the ramped
   // value is exactly 0.
   if (p[param::Power] == 0.0f) {
@@ -71,7 +73,7 @@ bool Engine<L>::DetectSample(const RampedFrame& r, PathState& s, MeterState& m, 
   // 20 Hz input high-pass, cross-faded by its switch; frozen while fully off.
   const double f = p[param::InputFilter];
   if (f > 0)
-    for (int c = 0; c < kChannels; ++c) x[c] = InputFilter(inputHP_, s.inputHP[c].w1, s.inputHP[c].w2, x[c], f);
+    for (int c = 0; c < kChannels; ++c) x[c] = InputFilter(inputHP_, path.inputHP[c].w1, path.inputHP[c].w2, x[c], f);
 
   for (int c = 0; c < kChannels; ++c) m.in[c] = FollowPeak(m.in[c], x[c], coefMeter_);
 
@@ -80,18 +82,19 @@ bool Engine<L>::DetectSample(const RampedFrame& r, PathState& s, MeterState& m, 
   float detector[kChannels];
   for (int c = 0; c < kChannels; ++c) {
     const float d = DetectorInput(sc[c], x[c], S);
-    const float lowCut = Filter(r.lowCut, s.lowCut[c].w1, s.lowCut[c].w2, d);
-    detector[c] = y[c] = Filter(r.hiCut, s.hiCut[c].w1, s.hiCut[c].w2, lowCut);
+    const float lowCut = Filter(r.lowCut, path.lowCut[c].w1, path.lowCut[c].w2, d);
+    detector[c] = y[c] = Filter(r.hiCut, path.hiCut[c].w1, path.hiCut[c].w2, lowCut);
   }
   D = PeakLevel<kChannels>(detector);
   return true;
 }
 
 template <ChannelLayout L>
-void Engine<L>::ApplyGain(const RampedFrame& r, PathState& s, MeterState& m, float* x, const float* y, float F,
+void Engine<L>::ApplyGain(const RampedFrame& r, FrameState& s, float* x, const float* y, float F,
                           float Ga) const noexcept {
   const float* p = r.current;
-  const float Gc = StepEnvelopes(s.env, r.coefs, SwitchesOf(p), F);
+  MeterState& m = s.meters;
+  const float Gc = StepEnvelopes(s.path.env, r.coefs, SwitchesOf(p), F);
   m.gain = FollowGain(m.gain, Gc, coefMeter_);
 
   const float M = f32(Gc * AutoGain(Ga, p[param::AutoGain]));
