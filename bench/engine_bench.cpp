@@ -67,7 +67,8 @@ constexpr Case kCases[] = {
 qvx::test::Program ProgramValues(Program program) {
   qvx::test::Program p = qvx::test::FactoryProgramValues(program == Program::MixDown ? 12 : 0);
   if (program == Program::AllOff)
-    for (int i : {qvx::param::InputFilter, qvx::param::PDE, qvx::param::Smooth, qvx::param::Opto, qvx::param::AutoGain}) p[i] = 0;
+    for (int i : {qvx::param::InputFilter, qvx::param::PDE, qvx::param::Smooth, qvx::param::Opto, qvx::param::AutoGain})
+      p[i] = 0;
   return p;
 }
 
@@ -111,7 +112,8 @@ struct Fixture {
     switch (load) {
       case Load::Steady: break;
       case Load::Ramping:
-        for (int i : {qvx::param::Attack, qvx::param::Release, qvx::param::SCLowCut, qvx::param::Threshold}) processor->SetParameter(i, wobble);
+        for (int i : {qvx::param::Attack, qvx::param::Release, qvx::param::SCLowCut, qvx::param::Threshold})
+          processor->SetParameter(i, wobble);
         processor->SetParameter(qvx::param::SCHiCut, 0.5f + wobble);
         break;
       case Load::ReleaseAutomated: processor->SetParameter(qvx::param::Release, wobble); break;

@@ -15,7 +15,7 @@ inline constexpr ChannelLayout kChannelLayouts[] = {ChannelLayout::Stereo, Chann
                                                     ChannelLayout::MonoSideChain};
 
 struct LayoutTraits {
-  int numInputs;   // main inputs first, then the side-chain inputs
+  int numInputs;  // main inputs first, then the side-chain inputs
   int numOutputs;
   bool hasSideChain;
   bool stereo;

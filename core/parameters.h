@@ -53,10 +53,10 @@ struct ParamInfo {
   const char* name;
   const char* unit;  // appended to the display text as it stands, blank included
   TextForm form;
-  Range display;     // in the units the user reads
-  Range engine;      // in the units the engine computes with
+  Range display;  // in the units the user reads
+  Range engine;   // in the units the engine computes with
   float defaultValue;
-  int steps;         // 2 for a switch, 0 for a continuous parameter
+  int steps;  // 2 for a switch, 0 for a continuous parameter
 };
 
 // The minima, maxima and defaults are 32-bit floats: the mapping below starts

@@ -73,11 +73,11 @@ class EditorPanel {
   const PanelLayout& layout_;
   EditorLink& link_;
   HelpLinks& links_;
-  int program_ = 0;                  // the program in force at the last refresh
-  float values_[kNumParams] = {};    // the plug-in's values as the panel knows them
-  bool refreshed_ = false;           // the first refresh shows every value
-  bool updating_ = false;            // a control moves to a value from the plug-in: no edit
-  bool grabbed_[kNumParams] = {};    // a knob held with the left button: a gesture runs
+  int program_ = 0;                // the program in force at the last refresh
+  float values_[kNumParams] = {};  // the plug-in's values as the panel knows them
+  bool refreshed_ = false;         // the first refresh shows every value
+  bool updating_ = false;          // a control moves to a value from the plug-in: no edit
+  bool grabbed_[kNumParams] = {};  // a knob held with the left button: a gesture runs
   int compareSlot_ = 0;
   float slotValues_[2][kNumParams] = {};
 

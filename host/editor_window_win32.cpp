@@ -64,8 +64,8 @@ class Win32Window final : public EditorWindow {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const bool copied = bitmap && bits && SelectObject(memory, bitmap) &&
-                        BitBlt(memory, 0, 0, width_, height_, source, 0, 0, SRCCOPY);
+    const bool copied =
+        bitmap && bits && SelectObject(memory, bitmap) && BitBlt(memory, 0, 0, width_, height_, source, 0, 0, SRCCOPY);
     GdiFlush();
     RgbImage image{width_, height_, {}};
     if (copied) {

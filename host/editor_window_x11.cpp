@@ -35,7 +35,6 @@ std::string FindXvfb() {
   return {};
 }
 
-
 // An X server on a free display number, stopped when it is destroyed.
 class PrivateXServer {
  public:
@@ -100,7 +99,6 @@ PrivateXServer::~PrivateXServer() {
   ::kill(pid_, SIGTERM);
   ::waitpid(pid_, nullptr, 0);
 }
-
 
 class X11Window final : public EditorWindow {
  public:

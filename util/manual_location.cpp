@@ -96,8 +96,7 @@ std::wstring QueryString(HKEY key, const std::wstring& name) {
 bool ReadMachineRegistryString(const std::string& keyPath, const std::string& name, std::string& value) {
   value.clear();
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(keyPath).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return false;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(keyPath).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
   value = Utf8(QueryString(key, Wide(name)));
   RegCloseKey(key);
   return true;

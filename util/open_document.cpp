@@ -12,8 +12,10 @@
 #include <unistd.h>
 #endif
 #if defined(_WIN32)
-#include "util/wide_text.h"
+#include "util/wide_text.h"  // windows.h, which shellapi.h needs first
+// clang-format off
 #include <shellapi.h>
+// clang-format on
 #endif
 
 namespace qvx::util {
@@ -92,8 +94,8 @@ bool OpenWithDefaultApplication(const std::string& target, void* ownerWindow) {
   if (target.empty()) return false;
   // The shell's open request on the document or address itself: whatever
   // the path holds is never read by a command interpreter.
-  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(static_cast<HWND>(ownerWindow), L"open",
-                                                              Wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(static_cast<HWND>(ownerWindow), L"open", Wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
 }
 

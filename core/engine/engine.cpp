@@ -3,9 +3,9 @@
 // into the frame loop.
 #include "core/engine/engine.h"
 
+#include "core/engine/block_driver.inl"
 #include "core/engine/coefficients.inl"
 #include "core/engine/signal_path.inl"
-#include "core/engine/block_driver.inl"
 #include "core/engine/steady_passes.inl"
 
 namespace qvx {

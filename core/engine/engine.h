@@ -169,8 +169,8 @@ class Engine {
   void RunSteadyChunk(const float* const* inputs, float* const* outputs, std::int32_t frames,
                       NoiseSequence& noise) noexcept;
   template <bool kSmooth, bool kOpto, bool kPde>
-  void RunEnvelopes(const float* F, const float (*x)[kPassFrames], const float (*y)[kPassFrames],
-                    float* const* outputs, std::int32_t frames) noexcept;
+  void RunEnvelopes(const float* F, const float (*x)[kPassFrames], const float (*y)[kPassFrames], float* const* outputs,
+                    std::int32_t frames) noexcept;
 
   // The per-sample path (signal_path.inl), in two halves around the curve,
   // for one frame with the values r of its ramp step and the states s of the

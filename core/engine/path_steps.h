@@ -102,6 +102,8 @@ inline float FollowGain(float meter, float Gc, float k) noexcept {
 
 // The meters while Power is off: the levels fall towards the floor, the gain
 // returns to 1.
-inline float FallTowards(float meter, double floor, double k) noexcept { return f32(meter + (floor - double(meter)) * k); }
+inline float FallTowards(float meter, double floor, double k) noexcept {
+  return f32(meter + (floor - double(meter)) * k);
+}
 
 }  // namespace qvx

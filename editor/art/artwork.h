@@ -3,16 +3,16 @@
 // editor reaches them at run time.
 #pragma once
 
+#include "core/channel_layout.h"
 #include "editor/widgets/bitmap.h"
 #include "editor/widgets/font.h"
-#include "core/channel_layout.h"
 
 namespace qvx::editor {
 
 // The image list: index, role and transparent colour of each picture.
 enum class Picture : int {
   IndexPointer = 0,      // 10 x 10, pointer dot of the large knobs
-  KnobBody = 1,         // 49 x 49, knob body
+  KnobBody = 1,          // 49 x 49, knob body
   RedMicroswitch = 3,    // 13 x 13, lit parameter switch
   GreenMicroswitch = 4,  // 13 x 13, lit A/B switch
   StripDial = 5,         // 50 x 15, all black: the strip dials' invisible image

@@ -9,8 +9,7 @@
 
 namespace qvx::editor {
 
-std::unique_ptr<EditorFrame> EditorFrame::Open(void* parent, ChannelLayout layout, EditorLink& link,
-                                               HelpLinks* links) {
+std::unique_ptr<EditorFrame> EditorFrame::Open(void* parent, ChannelLayout layout, EditorLink& link, HelpLinks* links) {
 #ifdef QVX_EDITOR_X11
   return X11Frame::Create(reinterpret_cast<std::uintptr_t>(parent), layout, link, links);
 #elif defined(QVX_EDITOR_WIN32)

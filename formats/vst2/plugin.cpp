@@ -184,7 +184,8 @@ VstIntPtr Vst2Plugin<L>::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr val
       if (editor_) editor_->Idle();
       return 0;
     case vst2::effEditKeyDown:
-    case vst2::effEditKeyUp: return -1;  // keys are not ours
+    case vst2::effEditKeyUp:
+      return -1;  // keys are not ours
 
     // Identity and capabilities.
     case vst2::effGetInputProperties: return FillPin(true, index, static_cast<vst2::VstPinProperties*>(ptr)) ? 1 : 0;
@@ -213,8 +214,8 @@ VstIntPtr Vst2Plugin<L>::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr val
 }
 
 template <ChannelLayout L>
-VstIntPtr VST_CALL Vst2Plugin<L>::DispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                                void* ptr, float opt) noexcept {
+VstIntPtr VST_CALL Vst2Plugin<L>::DispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                                float opt) noexcept {
   Vst2Plugin* plugin = From(e);
   if (!plugin) return 0;
   try {

@@ -185,21 +185,36 @@ TEST(ParameterText, TypedTexts) {
     const char* typed;
     const char* shows;
   } cases[] = {
-      {param::Threshold, "-18", "-18.0 dB"},       {param::Threshold, "-18 dB", "-18.0 dB"},
-      {param::Threshold, "-18dB", "-18.0 dB"},     {param::Threshold, " -18,5 db ", "-18.5 dB"},
-      {param::Threshold, "-100", "-40.0 dB"},      {param::Threshold, "+6 dB", "0.00 dB"},
-      {param::Ratio, "4:1", "4"},                  {param::Ratio, "4", "4"},
-      {param::Ratio, "oo", "oo"},                  {param::Ratio, "0.5", "1"},
-      {param::Attack, "250 ms", "250 ms"},         {param::Attack, "0.25s", "250 ms"},
-      {param::Release, "1.5 s", "1500 ms"},        {param::Release, "1,5s", "1500 ms"},
-      {param::SCLowCut, "1k", "1000 Hz"},          {param::SCLowCut, "1 kHz", "1000 Hz"},
-      {param::SCHiCut, "50000", "20000 Hz"},       {param::Balance, "L50%", "L50 %"},
-      {param::Balance, "r 25", "R25 %"},           {param::Balance, "-50", "L50 %"},
-      {param::Balance, "0", "0 %"},                {param::Mix, "70:30", "70:30 %"},
-      {param::Mix, "Dry", "Dry %"},                {param::Mix, "comp", "Comp. %"},
-      {param::Mix, "100:0 %", "100:0 %"},          {param::Mix, "40", "60:40 %"},
-      {param::PDE, "On", "On"},                    {param::Power, "off", "Off"},
-      {param::OutputGain, "-6", "-6.00dB"},        {param::InputGain, "10.00", "10.00 dB"},
+      {param::Threshold, "-18", "-18.0 dB"},
+      {param::Threshold, "-18 dB", "-18.0 dB"},
+      {param::Threshold, "-18dB", "-18.0 dB"},
+      {param::Threshold, " -18,5 db ", "-18.5 dB"},
+      {param::Threshold, "-100", "-40.0 dB"},
+      {param::Threshold, "+6 dB", "0.00 dB"},
+      {param::Ratio, "4:1", "4"},
+      {param::Ratio, "4", "4"},
+      {param::Ratio, "oo", "oo"},
+      {param::Ratio, "0.5", "1"},
+      {param::Attack, "250 ms", "250 ms"},
+      {param::Attack, "0.25s", "250 ms"},
+      {param::Release, "1.5 s", "1500 ms"},
+      {param::Release, "1,5s", "1500 ms"},
+      {param::SCLowCut, "1k", "1000 Hz"},
+      {param::SCLowCut, "1 kHz", "1000 Hz"},
+      {param::SCHiCut, "50000", "20000 Hz"},
+      {param::Balance, "L50%", "L50 %"},
+      {param::Balance, "r 25", "R25 %"},
+      {param::Balance, "-50", "L50 %"},
+      {param::Balance, "0", "0 %"},
+      {param::Mix, "70:30", "70:30 %"},
+      {param::Mix, "Dry", "Dry %"},
+      {param::Mix, "comp", "Comp. %"},
+      {param::Mix, "100:0 %", "100:0 %"},
+      {param::Mix, "40", "60:40 %"},
+      {param::PDE, "On", "On"},
+      {param::Power, "off", "Off"},
+      {param::OutputGain, "-6", "-6.00dB"},
+      {param::InputGain, "10.00", "10.00 dB"},
   };
   for (const auto& c : cases) {
     const std::optional<float> v = ParseParameterText(c.index, c.typed);
@@ -215,12 +230,11 @@ TEST(ParameterText, TextsThatNameNoValue) {
     int index;
     const char* typed;
   } cases[] = {
-      {param::Threshold, ""},       {param::Threshold, "   "},   {param::Threshold, "abc"},
-      {param::Threshold, "NaN"},    {param::Threshold, "1e999"}, {param::Threshold, "inf"},
-      {param::Threshold, "-18 ms"}, {param::Threshold, "On"},    {param::Attack, "5 Hz"},
-      {param::Ratio, "4:2"},        {param::Mix, "70:"},         {param::Mix, "-10:110"},
-      {param::Balance, "L-5"},      {param::Balance, "X50"},     {param::Power, "1"},
-      {param::Power, "yes"},        {param::SCLowCut, "1 kms"},  {param::Release, "."},
+      {param::Threshold, ""},      {param::Threshold, "   "}, {param::Threshold, "abc"},    {param::Threshold, "NaN"},
+      {param::Threshold, "1e999"}, {param::Threshold, "inf"}, {param::Threshold, "-18 ms"}, {param::Threshold, "On"},
+      {param::Attack, "5 Hz"},     {param::Ratio, "4:2"},     {param::Mix, "70:"},          {param::Mix, "-10:110"},
+      {param::Balance, "L-5"},     {param::Balance, "X50"},   {param::Power, "1"},          {param::Power, "yes"},
+      {param::SCLowCut, "1 kms"},  {param::Release, "."},
   };
   for (const auto& c : cases)
     EXPECT_FALSE(ParseParameterText(c.index, c.typed)) << kParams[c.index].name << ": \"" << c.typed << "\"";

@@ -6,11 +6,11 @@
 #include <memory>
 #include <thread>
 
+#include "core/parameters.h"
 #include "editor/art/artwork.h"
 #include "editor/panel_layout.h"
-#include "core/parameters.h"
-#include "tests/vst2/plugin_fixture.h"
 #include "tests/editor/xvfb.h"
+#include "tests/vst2/plugin_fixture.h"
 
 // Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -155,9 +155,12 @@ TEST_P(X11Editor, DragsClicksAutomationAndTheScreen) {
     std::string seen;
     const auto& opcodes = plugin->Host().opcodes;
     for (std::size_t i = from; i < opcodes.size(); ++i)
-      if (opcodes[i] == vst2::audioMasterBeginEdit) seen += '[';
-      else if (opcodes[i] == vst2::audioMasterAutomate) seen += 'a';
-      else if (opcodes[i] == vst2::audioMasterEndEdit) seen += ']';
+      if (opcodes[i] == vst2::audioMasterBeginEdit)
+        seen += '[';
+      else if (opcodes[i] == vst2::audioMasterAutomate)
+        seen += 'a';
+      else if (opcodes[i] == vst2::audioMasterEndEdit)
+        seen += ']';
     return seen;
   };
 

@@ -72,8 +72,8 @@ TYPED_TEST(SteadyPasses, MatchTheFrameByFramePathBitForBit) {
   for (int switches = 0; switches < 8; ++switches) {
     const bool smooth = switches & 4, opto = switches & 2, pde = switches & 1;
     for (int frames : {1, 255, 1000}) {
-      SCOPED_TRACE(::testing::Message() << "Smooth " << smooth << ", Opto " << opto << ", PDE " << pde << ", "
-                                        << frames << " frames");
+      SCOPED_TRACE(::testing::Message() << "Smooth " << smooth << ", Opto " << opto << ", PDE " << pde << ", " << frames
+                                        << " frames");
       // Two instances with the same history: the program lands, the table
       // is built, the envelopes are in the middle of their work.
       R passes(Busy(smooth, opto, pde)), oneByOne(Busy(smooth, opto, pde));

@@ -134,11 +134,21 @@ TEST_P(ShellTest, FixedAnswers) {
     vst2::VstInt32 opcode, index;
     vst2::VstIntPtr value, answer;
   } cases[] = {
-      {vst2::effOpen, 0, 0, 0},           {vst2::effGetChunk, 0, 0, 0},         {vst2::effSetChunk, 0, 0, 0},
-      {vst2::effSetBlockSize, 0, 256, 0}, {vst2::effCanBeAutomated, 0, 0, 1},  {vst2::effCanBeAutomated, 19, 0, 1},
-      {vst2::effCanBeAutomated, 20, 0, 0}, {vst2::effCanBeAutomated, -1, 0, 0}, {vst2::effEditKeyDown, 'a', 0, -1},
-      {vst2::effEditKeyUp, 'a', 0, -1},   {vst2::effSetEditKnobMode, 0, 2, 0}, {vst2::effEditIdle, 0, 0, 0},
-      {vst2::effEditClose, 0, 0, 0},      {12345, 0, 0, 0},                     {-1, 0, 0, 0},
+      {vst2::effOpen, 0, 0, 0},
+      {vst2::effGetChunk, 0, 0, 0},
+      {vst2::effSetChunk, 0, 0, 0},
+      {vst2::effSetBlockSize, 0, 256, 0},
+      {vst2::effCanBeAutomated, 0, 0, 1},
+      {vst2::effCanBeAutomated, 19, 0, 1},
+      {vst2::effCanBeAutomated, 20, 0, 0},
+      {vst2::effCanBeAutomated, -1, 0, 0},
+      {vst2::effEditKeyDown, 'a', 0, -1},
+      {vst2::effEditKeyUp, 'a', 0, -1},
+      {vst2::effSetEditKnobMode, 0, 2, 0},
+      {vst2::effEditIdle, 0, 0, 0},
+      {vst2::effEditClose, 0, 0, 0},
+      {12345, 0, 0, 0},
+      {-1, 0, 0, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(plugin->Dispatch(c.opcode, c.index, c.value), c.answer) << c.opcode << " " << c.index;

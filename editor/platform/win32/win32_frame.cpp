@@ -124,7 +124,8 @@ LRESULT Win32Frame::Native::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (buttons != 0 && reinterpret_cast<HWND>(lParam) != window) {
         widgets::MouseEvent e;
         e.x = e.y = -1;
-        for (widgets::MouseButton b : {widgets::MouseButton::Left, widgets::MouseButton::Middle, widgets::MouseButton::Right})
+        for (widgets::MouseButton b :
+             {widgets::MouseButton::Left, widgets::MouseButton::Middle, widgets::MouseButton::Right})
           if (buttons & (1u << static_cast<int>(b))) {
             buttons &= ~(1u << static_cast<int>(b));
             e.button = b;
@@ -215,8 +216,7 @@ void Win32Frame::Native::Paint() {
   EndPaint(window, &ps);
 }
 
-std::unique_ptr<Win32Frame> Win32Frame::Create(void* parent, ChannelLayout layout, EditorLink& link,
-                                               HelpLinks* links) {
+std::unique_ptr<Win32Frame> Win32Frame::Create(void* parent, ChannelLayout layout, EditorLink& link, HelpLinks* links) {
   HWND parentWindow = static_cast<HWND>(parent);
   if (!parentWindow || !IsWindow(parentWindow)) return nullptr;
   std::unique_ptr<Win32Frame> frame(new Win32Frame);

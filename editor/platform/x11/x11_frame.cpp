@@ -153,8 +153,8 @@ void X11Frame::ProcessEvents() {
         widgets::MouseEvent e;
         e.x = event.xbutton.x;
         e.y = event.xbutton.y;
-        e.button =
-            b == Button1 ? widgets::MouseButton::Left : (b == Button2 ? widgets::MouseButton::Middle : widgets::MouseButton::Right);
+        e.button = b == Button1 ? widgets::MouseButton::Left
+                                : (b == Button2 ? widgets::MouseButton::Middle : widgets::MouseButton::Right);
         e.shift = (event.xbutton.state & ShiftMask) != 0;
         e.ctrl = (event.xbutton.state & ControlMask) != 0;
         if (event.type == ButtonPress)
@@ -200,7 +200,8 @@ void X11Frame::Put(int left, int top, int width, int height) {
     const widgets::Pixel* src = surface.Row(y);
     for (int x = left; x < left + width; ++x) {
       const widgets::Pixel p = src[x];
-      const unsigned long value = n.red.Place(widgets::Red(p)) | n.green.Place(widgets::Green(p)) | n.blue.Place(widgets::Blue(p));
+      const unsigned long value =
+          n.red.Place(widgets::Red(p)) | n.green.Place(widgets::Green(p)) | n.blue.Place(widgets::Blue(p));
       if (n.direct32)
         n.pixels[size_t(y) * kPanelWidth + x] = static_cast<std::uint32_t>(value);
       else
