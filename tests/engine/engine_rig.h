@@ -3,6 +3,8 @@
 // processing, and the probe into the engine's state.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -68,6 +70,14 @@ inline float Peak(const std::vector<float>& s, size_t from, size_t to) {
   for (size_t j = from; j < to; ++j) m = std::fmax(m, std::fabs(s[j]));
   return m;
 }
+
+// The three layouts as types, for typed tests: TypeParam::value.
+template <ChannelLayout L>
+struct LayoutType {
+  static constexpr ChannelLayout value = L;
+};
+using EveryLayoutType = ::testing::Types<LayoutType<ChannelLayout::Stereo>, LayoutType<ChannelLayout::StereoSideChain>,
+                                         LayoutType<ChannelLayout::MonoSideChain>>;
 
 template <ChannelLayout L>
 struct Rig {

@@ -12,16 +12,9 @@
 namespace qvx::test {
 namespace {
 
-template <ChannelLayout L>
-struct Layout {
-  static constexpr ChannelLayout value = L;
-};
-using Layouts = ::testing::Types<Layout<ChannelLayout::Stereo>, Layout<ChannelLayout::StereoSideChain>,
-                                 Layout<ChannelLayout::MonoSideChain>>;
-
 template <typename T>
 class EveryLayout : public ::testing::Test {};
-TYPED_TEST_SUITE(EveryLayout, Layouts);
+TYPED_TEST_SUITE(EveryLayout, EveryLayoutType);
 
 bool SameBits(const Channels& a, const Channels& b) {
   if (a.size() != b.size()) return false;

@@ -14,16 +14,9 @@
 namespace qvx::test {
 namespace {
 
-template <ChannelLayout L>
-struct Layout {
-  static constexpr ChannelLayout value = L;
-};
-using Layouts = ::testing::Types<Layout<ChannelLayout::Stereo>, Layout<ChannelLayout::StereoSideChain>,
-                                 Layout<ChannelLayout::MonoSideChain>>;
-
 template <typename T>
 class SteadyPasses : public ::testing::Test {};
-TYPED_TEST_SUITE(SteadyPasses, Layouts);
+TYPED_TEST_SUITE(SteadyPasses, EveryLayoutType);
 
 // Deep, fast compression with every other stage in use, so that a slip in
 // the low bits of any stage reaches the output or a state.
