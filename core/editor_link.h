@@ -15,7 +15,8 @@ class EditorLink {
 
   // The normalized value of parameter index, as the host reads it.
   virtual float Value(int index) const = 0;
-  // The current program, and the factory values of any program.
+  // The current program, and the factory values of any program (program
+  // 0..24, index 0..19).
   virtual int Program() const = 0;
   virtual float FactoryValue(int program, int index) const = 0;
   virtual MeterLevels Meters() const = 0;
