@@ -30,22 +30,14 @@ add_compile_options(${qvx_flags} -fno-omit-frame-pointer -g)
 add_link_options(${qvx_flags})
 
 # The plug-ins carry their own copy of the C++ run time in the shipped build.
-# Instrumented, they use the shared one: the sanitizers then see its
-# allocations, and unloading a plug-in does not leave the copy's exception
-# pool (72704 bytes per load) behind as a leak. The exports.* tests, which
-# check the shipped packaging, do not apply to these builds.
+# Instrumented, they use the shared one, so that the sanitizers see its
+# allocations (cmake/plugin_module.cmake). The exports.* tests, which check
+# the shipped packaging, do not apply to these builds.
 #
 # The engine's own ThreadSanitizer program (tests/engine) instruments itself;
 # in the AddressSanitizer build it runs with the build's instrumentation instead,
 # as the two cannot be combined.
 function(qvx_sanitize_fixups)
-  foreach(name QVX1 QVX1_SC QVX1_SCM)
-    if(TARGET ${name})
-      get_target_property(options ${name} LINK_OPTIONS)
-      list(REMOVE_ITEM options -static-libstdc++ -static-libgcc)
-      set_property(TARGET ${name} PROPERTY LINK_OPTIONS ${options})
-    endif()
-  endforeach()
   if(QVX_SANITIZE STREQUAL "address" AND TARGET qvx_engine_tsan)
     get_target_property(options qvx_engine_tsan COMPILE_OPTIONS)
     list(REMOVE_ITEM options -fsanitize=thread)

@@ -12,11 +12,12 @@ class SystemLinks final : public HelpLinks {
   void Open(const std::string& target) override { util::OpenWithDefaultApplication(target); }
 };
 
+// At namespace scope, constant-initialised: a function-local static would
+// need a guard, and the guard a runtime mutex that outlives the library.
+constinit SystemLinks gSystemLinks;
+
 }  // namespace
 
-HelpLinks& SystemHelpLinks() {
-  static SystemLinks links;
-  return links;
-}
+HelpLinks& SystemHelpLinks() { return gSystemLinks; }
 
 }  // namespace qvx::editor

@@ -2,7 +2,8 @@
 # The instrumented runs, each in a build directory of its own:
 #   asan  the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #         (not the Ardour tests: that host's own binaries are not instrumented
-#         and cannot load an instrumented plug-in)
+#         and cannot load an instrumented plug-in; not the unload tests: they
+#         measure the process's memory, or run valgrind, on the shipped build)
 #   tsan  the concurrency tests under ThreadSanitizer
 #   fuzz  the libFuzzer target of each build for a fixed number of inputs,
 #         starting from the corpus in tests/fuzz/corpus
@@ -39,7 +40,7 @@ for step in $steps; do
       # The instrumented builds run the long render and the silence for less
       # time; their point is the checks, not the duration.
       QVX_LONG_RENDER_SECONDS=120 QVX_SILENCE_MINUTES=1 \
-        ctest --test-dir "$prefix"asan --output-on-failure -j "$jobs" -E '^(ardour_|exports\.)' || status=1
+        ctest --test-dir "$prefix"asan --output-on-failure -j "$jobs" -E '^(ardour_|exports\.|unload\.)' || status=1
       ;;
     tsan)
       echo "== ThreadSanitizer: the concurrency tests"

@@ -9,7 +9,8 @@
 #     rendered audio, editor screenshots;
 #   - a drag injected with xdotool into the editor's Wine window changes a
 #     parameter, and a click on the manual area opens the document named in
-#     the registry view of the plug-in's architecture.
+#     the registry view of the plug-in's architecture;
+#   - each DLL loaded and unloaded 200 times costs the process no memory.
 # Builds into build-win64/ and build-win32/ (or $QVX_BUILD_DIR/win64 and
 # /win32) and takes the Linux build from build/ (or $QVX_BUILD_DIR), building
 # it if it is not there. Each may be moved with QVX_WIN64_BUILD_DIR,
@@ -186,6 +187,27 @@ drag_and_manual() {  # WINE QVXHOST DLL VIEW LAYOUT_TAG
   echo "$(grep -c '^automate 4 ' "$log.txt") automation events, ended at 0.95; manual opened"
 }
 
+# Loading and unloading a DLL 200 times, with a few blocks and the editor
+# each time, costs the process nothing: its private bytes after the last
+# cycle are those after the tenth, no thread-local slot stays taken, and the
+# bytes in use in its heaps do not move over the last hundred cycles (the
+# smallest loss found so far was 20 bytes a load, 2000 over a hundred).
+unload_growth() {  # WINE LOAD_CYCLES DLL
+  local log=$work/unload.log.txt first middle last
+  wine_run "$1" "$work/unload.log" 'cycle 200:' "$2" "$(winpath "$3")" 200 --process --editor --report 10 \
+    --report 100 >/dev/null || return 1
+  # cycle N: data KB KB, heaps BYTES bytes, next thread-local slot SLOT
+  read -r -a first <<<"$(sed -n 's/^cycle 10: data \([0-9]*\) KB, heaps \([0-9]*\) bytes, next thread-local slot \([0-9]*\)$/\1 \2 \3/p' "$log")"
+  read -r -a middle <<<"$(sed -n 's/^cycle 100: data \([0-9]*\) KB, heaps \([0-9]*\) bytes, next thread-local slot \([0-9]*\)$/\1 \2 \3/p' "$log")"
+  read -r -a last <<<"$(sed -n 's/^cycle 200: data \([0-9]*\) KB, heaps \([0-9]*\) bytes, next thread-local slot \([0-9]*\)$/\1 \2 \3/p' "$log")"
+  [ ${#first[@]} -eq 3 ] && [ ${#middle[@]} -eq 3 ] && [ ${#last[@]} -eq 3 ] || { cat "$log"; return 1; }
+  [ "${last[0]}" -eq "${first[0]}" ] || { echo "private bytes grew from ${first[0]} KB to ${last[0]} KB"; return 1; }
+  [ "${last[2]}" -eq "${first[2]}" ] || { echo "thread-local slots taken: ${first[2]} -> ${last[2]}"; return 1; }
+  [ $((last[1] - middle[1])) -le 1000 ] ||
+    { echo "heaps grew from ${middle[1]} to ${last[1]} bytes over 100 cycles"; return 1; }
+  echo "private bytes ${first[0]} KB after 10 cycles and after 200; heaps ${middle[1]} -> ${last[1]} bytes over the last 100"
+}
+
 # How the shell opens the test documents: a copy to opened.txt.
 cat >"$work/assoc.reg" <<REG
 REGEDIT4
@@ -221,6 +243,10 @@ for arch in 64 32; do
   check "x$arch $e2e render from a file as on Linux" compare_file_render "$wine" "$exe" "$dir/plugins/$e2e.dll" \
     "$linux/plugins/$e2e.so" "$arch-$e2e"
   check "x$arch $e2e drag and manual in Wine's window" drag_and_manual "$wine" "$exe" "$dir/plugins/$e2e.dll" "$view" "$arch"
+  for name in "${names[@]}"; do
+    check "x$arch $name.dll loaded and unloaded 200 times" unload_growth "$wine" "$dir/tests/qvx_load_cycles.exe" \
+      "$dir/plugins/$name.dll"
+  done
 done
 
 echo "Windows tests took $(($(date +%s) - started)) s in all"

@@ -58,6 +58,13 @@ void Engine<L>::ProcessAdding(const float* const* inputs, float* const* outputs,
 
 template <ChannelLayout L>
 void Engine<L>::BeginBlock() noexcept {
+  // A rate set while switched on, without the suspend and resume around it
+  // that the host should have sent: the block runs as if they had come, from
+  // states at rest and with every value that follows the rate at the new one.
+  if (rateChanged_) {
+    Suspend();
+    Resume();
+  }
   // Every flagged parameter starts a full-length ramp from where it is now.
   // The flag is cleared before the value is read: a change that arrives in
   // between is picked up again by the next block.

@@ -109,9 +109,10 @@ void Engine<L>::ComputeRateValues() noexcept {
                              0.707);
 }
 
-// Only marks the new rate: Resume computes the fixed values, and the next
-// block lands every parameter at once, which recomputes the attack, release
-// and side-chain filter values at the new rate.
+// Only marks the new rate: Resume computes the fixed values (or, if the host
+// processes without one, the next block does what Suspend and Resume would),
+// and the next block lands every parameter at once, which recomputes the
+// attack, release and side-chain filter values at the new rate.
 template <ChannelLayout L>
 void Engine<L>::SetSampleRate(float rate) noexcept {
   // At 40 Hz and below the fixed 20 Hz input high-pass would sit at or above

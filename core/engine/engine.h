@@ -112,7 +112,9 @@ class Engine {
   // Any thread.
   static void SeedNoise(std::uint32_t seed) noexcept;
 
-  // Host's control thread, while no processing call runs.
+  // Host's control thread, while no processing call runs. A rate set while
+  // switched on takes effect in the next block as if the host had suspended
+  // and resumed around it.
   void SetSampleRate(float rate) noexcept;  // ignores a rate that is not finite or not above 40 Hz
   void Suspend() noexcept;
   void Resume() noexcept;

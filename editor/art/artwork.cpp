@@ -1,9 +1,15 @@
 #include "editor/art/artwork.h"
 
 #include <array>
+#include <atomic>
+#include <thread>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
+// Plain statics for the decoder's flags: the pictures are decoded on the
+// user-interface thread, and thread-local ones would cost, on Windows, a
+// thread-local block that outlives every unload of the library.
+#define STBI_NO_THREAD_LOCALS
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
@@ -35,9 +41,7 @@ QVX_PICTURE(ChassisQVX1)
 QVX_PICTURE(ChassisQVX1_SC)
 QVX_PICTURE(ChassisQVX1_SCM)
 #undef QVX_PICTURE
-extern const unsigned char kReadoutCoverage[];
-extern const widgets::Glyph kReadoutGlyphs[];
-extern const int kReadoutAscent, kReadoutDescent;
+extern const widgets::Font kReadoutFont;
 }  // namespace artdata
 
 namespace {
@@ -60,7 +64,7 @@ struct Pictures {
   std::array<widgets::Bitmap, 7> list;
   std::array<widgets::Bitmap, 3> chassis;
 
-  Pictures() {
+  void DecodeAll() {
     using namespace artdata;
     list[0] = Decode(kIndexPointerPng, kIndexPointerPngSize);
     list[1] = Decode(kKnobBodyPng, kKnobBodyPngSize);
@@ -75,10 +79,24 @@ struct Pictures {
   }
 };
 
-// Decoded once, on first use, and kept for the life of the library.
+// Decoded on first use and kept until the library is unloaded, when the
+// pictures' destructor frees them. Not a function-local static: its guard
+// would make the C++ runtime create a mutex that outlives the library, one
+// per load on Windows. The first caller decodes; any other waits for it.
+constinit Pictures gPictures;
+std::atomic<int> gDecoded{0};  // 0 not yet, 1 being decoded, 2 ready
+
 const Pictures& All() {
-  static const Pictures pictures;
-  return pictures;
+  if (gDecoded.load(std::memory_order_acquire) != 2) {
+    int expected = 0;
+    if (gDecoded.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+      gPictures.DecodeAll();
+      gDecoded.store(2, std::memory_order_release);
+    } else {
+      while (gDecoded.load(std::memory_order_acquire) != 2) std::this_thread::yield();
+    }
+  }
+  return gPictures;
 }
 
 }  // namespace
@@ -101,10 +119,6 @@ const widgets::Bitmap& Chassis(ChannelLayout layout) {
   return All().chassis[i >= 0 && i < 3 ? i : 1];
 }
 
-const widgets::Font& ReadoutFont() {
-  static const widgets::Font font = {
-      32, 95, artdata::kReadoutGlyphs, artdata::kReadoutCoverage, artdata::kReadoutAscent, artdata::kReadoutDescent};
-  return font;
-}
+const widgets::Font& ReadoutFont() { return artdata::kReadoutFont; }
 
 }  // namespace qvx::editor

@@ -711,9 +711,10 @@ void BakeReadoutFont(std::ostream& out, const Face& face) {
   WriteArray(out, "kReadoutCoverage", coverage);
   out << "extern const qvx::widgets::Glyph kReadoutGlyphs[];\n";
   out << "const qvx::widgets::Glyph kReadoutGlyphs[] = {\n" << glyphs.str() << "};\n";
-  out << "extern const int kReadoutAscent, kReadoutDescent;\n";
-  out << "const int kReadoutAscent = " << std::lround(ascent * scale) << ";\n";
-  out << "const int kReadoutDescent = " << std::lround(-descent * scale) << ";\n\n";
+  // Constant-initialised: no code runs for it when the library is loaded.
+  out << "extern const qvx::widgets::Font kReadoutFont;\n";
+  out << "const qvx::widgets::Font kReadoutFont = {32, 95, kReadoutGlyphs, kReadoutCoverage, "
+      << std::lround(ascent * scale) << ", " << std::lround(-descent * scale) << "};\n\n";
 }
 
 bool WritePngFile(const std::string& path, const std::vector<unsigned char>& png) {

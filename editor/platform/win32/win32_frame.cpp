@@ -7,7 +7,6 @@
 #include <windowsx.h>
 
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 #include "util/manual_location.h"
@@ -19,14 +18,25 @@ namespace {
 // The window class is this module's own: every deliverable (and every copy a
 // host loads) registers a class named after its module handle, so two of them
 // in one process never share a window procedure, and the class goes away with
-// its last window, before the module can be unloaded.
+// its last window, before the module can be unloaded. The lock is the
+// system's slim lock: it needs no set-up and nothing to give back when the
+// module goes.
 class WindowClass {
  public:
   static LPCWSTR Acquire(WNDPROC procedure);
   static void Release();
 
  private:
-  static inline std::mutex mutex_;
+  class Lock {
+   public:
+    Lock() { AcquireSRWLockExclusive(&lock_); }
+    ~Lock() { ReleaseSRWLockExclusive(&lock_); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    static inline SRWLOCK lock_ = SRWLOCK_INIT;
+  };
   static inline int users_ = 0;
   static inline wchar_t name_[64] = {};
   static inline HINSTANCE module_ = nullptr;
@@ -40,7 +50,7 @@ HINSTANCE ThisModule() {
 }
 
 LPCWSTR WindowClass::Acquire(WNDPROC procedure) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const Lock lock;
   if (users_ == 0) {
     module_ = ThisModule();
     std::swprintf(name_, sizeof(name_) / sizeof(name_[0]), L"TolvaneQVX1Editor.%p", static_cast<void*>(module_));
@@ -56,7 +66,7 @@ LPCWSTR WindowClass::Acquire(WNDPROC procedure) {
 }
 
 void WindowClass::Release() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const Lock lock;
   if (users_ > 0 && --users_ == 0) UnregisterClassW(name_, module_);
 }
 
