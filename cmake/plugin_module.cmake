@@ -22,9 +22,10 @@ function(qvx_plugin_module target)
     target_link_options(${target} PRIVATE
       -Wl,--no-undefined -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
   else()
-    # The threads layer of the run time keeps a thread-local slot per load in
-    # pthread_once, and the 32-bit unwinder's mutex keeps 20 bytes;
-    # static_runtime.cpp stands in for the one and frees the other.
+    # The threads layer of the run time keeps a record of the calling thread
+    # in pthread_once, and the 32-bit unwinder's mutex keeps 20 bytes, at
+    # every load; static_runtime.cpp stands in for the one and frees the
+    # other.
     target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--wrap=pthread_once)
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
       target_link_options(${target} PRIVATE -Wl,--wrap=pthread_mutex_lock -Wl,--wrap=__deregister_frame_info)

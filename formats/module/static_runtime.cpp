@@ -33,14 +33,13 @@ struct ReleaseRuntimeAtUnload {
 #include <windows.h>
 
 // On Windows the run time's threads come from a POSIX layer linked into the
-// library too. Its pthread_once records the calling thread in a thread-local
-// slot of its own that it never gives back: one of the process's 1088 slots
-// and about 400 bytes lost with every load, and a process that has loaded the
-// library a thousand times can no longer start threads. The run time calls
-// pthread_once as the library loads (the 32-bit unwinder registering the
-// library's frames) and for its function-local statics. The plug-in's link
-// sends those calls here instead (-Wl,--wrap=pthread_once): the same promise,
-// run once and finished before anyone returns, kept with one word.
+// library too. Its pthread_once makes a record of the calling thread (about
+// 380 bytes, hung on a thread-local slot) that outlives the library: the
+// thread is the host's and goes on running. The 32-bit unwinder calls
+// pthread_once as it registers the library's frames at every load. The
+// plug-in's link sends those calls here instead (-Wl,--wrap=pthread_once):
+// the same promise, run once and finished before anyone returns, kept with
+// one word.
 extern "C" int __wrap_pthread_once(volatile long* once, void (*init)(void)) {
   // 0: not run; 2: running; 1: done.
   for (;;) {
