@@ -279,7 +279,12 @@ void FormatParameterValue(int index, float v, char* out) noexcept {
 }
 
 std::optional<float> ParseParameterText(int index, std::string_view text) noexcept {
-  if (index < 0 || index >= kNumParams) return std::nullopt;
+  if (index < 0 || index >= kNumParams || text.size() > kTypedTextMax) return std::nullopt;
+  // Every text that names a value is printable ASCII: anything else (a
+  // terminator inside the text, a control character, bytes that are not
+  // UTF-8 or characters beyond ASCII) names none.
+  for (char c : text)
+    if (!IsBlank(c) && (c < 0x20 || c > 0x7E)) return std::nullopt;
   try {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);

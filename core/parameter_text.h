@@ -21,13 +21,17 @@ void FormatParameterDisplay(int index, float v, char* out) noexcept;
 // "L50", "4", "70:30", "On").
 void FormatParameterValue(int index, float v, char* out) noexcept;
 
+// The longest text ParseParameterText reads; a longer one names no value.
+inline constexpr std::size_t kTypedTextMax = 64;
+
 // The normalized value for a text: any display text, with or without its
 // unit, gives back a value that shows that text. Besides those, numbers with
 // a point or a comma as decimal sign and a unit or none ("-18", "-18dB",
 // "250 ms", "1.5 s", "1k", "1 kHz", "4:1", "L50%"), and "On"/"Off" in any
 // case. A value beyond the range is clamped to it. Nothing for a text that
 // names no value of the parameter ("", "abc", "NaN", "1e999", a unit of
-// another parameter).
+// another parameter) and for one that is not printable ASCII or is longer
+// than kTypedTextMax.
 std::optional<float> ParseParameterText(int index, std::string_view text) noexcept;
 
 }  // namespace qvx

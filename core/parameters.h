@@ -49,6 +49,11 @@ struct Range {
 // ("4", "oo") and the dry:compressed shares of Mix ("70:30").
 enum class TextForm : unsigned char { Number, Balance, Ratio, Mix, OnOff };
 
+// Where a parameter belongs, for hosts that group parameters.
+enum class Group : unsigned char { None, Input, Detector, SideChain, Output };
+inline constexpr int kNumGroups = 5;
+inline constexpr const char* kGroupNames[kNumGroups] = {"", "Input", "Detector", "Side chain", "Output"};
+
 struct ParamInfo {
   const char* name;
   const char* unit;  // appended to the display text as it stands, blank included
@@ -56,33 +61,57 @@ struct ParamInfo {
   Range display;  // in the units the user reads
   Range engine;   // in the units the engine computes with
   float defaultValue;
-  int steps;  // 2 for a switch, 0 for a continuous parameter
+  int steps;              // 2 for a switch, 0 for a continuous parameter
+  const char* shortName;  // at most 7 characters, for hosts' narrow displays
+  Group group;
 };
 
 // The minima, maxima and defaults are 32-bit floats: the mapping below starts
 // from exactly these values.
+// clang-format off
 inline constexpr ParamInfo kParams[kNumParams] = {
-    {"Power", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2},
-    {"Input Gain", " dB", TextForm::Number, {-20, 20, Scale::Linear}, {0.1f, 10, Scale::Logarithmic}, 0.5f, 0},
-    {"Balance", " %", TextForm::Balance, {-100, 100, Scale::Linear}, {0, 1, Scale::Linear}, 0.5f, 0},
-    {"Input Filter", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2},
-    {"Threshold", " dB", TextForm::Number, {-40, 0, Scale::Linear}, {0.01f, 1, Scale::Logarithmic}, 1, 0},
-    {"Ratio", "", TextForm::Ratio, {1, 0, Scale::Linear}, {1, 0, Scale::Linear}, 0, 0},
-    {"Attack", " ms", TextForm::Number, {0.1f, 1000, Scale::Logarithmic}, {0.0001f, 1, Scale::Logarithmic}, 0.2f, 0},
-    {"Release", " ms", TextForm::Number, {5, 10000, Scale::Logarithmic}, {0.005f, 10, Scale::Logarithmic}, 0.5f, 0},
-    {"PDE", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2},
-    {"Smooth", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2},
-    {"Opto", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2},
-    {"Side Chain", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2},
-    {"S.C. Listen", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2},
-    {"S.C. Low-cut", " Hz", TextForm::Number, {20, 20000, Scale::Logarithmic}, {20, 20000, Scale::Logarithmic}, 0, 0},
-    {"S.C. Hi-Cut", " Hz", TextForm::Number, {20, 20000, Scale::Logarithmic}, {20, 20000, Scale::Logarithmic}, 1, 0},
-    {"Auto Gain", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2},
-    {"Output Gain", "dB", TextForm::Number, {-40, 40, Scale::Linear}, {0.01f, 100, Scale::Logarithmic}, 0.5f, 0},
-    {"Mix", " %", TextForm::Mix, {0, 100, Scale::Linear}, {0, 1, Scale::Linear}, 1, 0},
-    {"Phase Inv.", "", TextForm::OnOff, {0, 1, Scale::Switch}, {1, -1, Scale::Switch}, 0, 2},
-    {"Reserved", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2},
+    {"Power", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2,
+     "Power", Group::Input},
+    {"Input Gain", " dB", TextForm::Number, {-20, 20, Scale::Linear}, {0.1f, 10, Scale::Logarithmic}, 0.5f, 0,
+     "In Gain", Group::Input},
+    {"Balance", " %", TextForm::Balance, {-100, 100, Scale::Linear}, {0, 1, Scale::Linear}, 0.5f, 0,
+     "Balance", Group::Input},
+    {"Input Filter", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2,
+     "In Filt", Group::Input},
+    {"Threshold", " dB", TextForm::Number, {-40, 0, Scale::Linear}, {0.01f, 1, Scale::Logarithmic}, 1, 0,
+     "Thresh", Group::Detector},
+    {"Ratio", "", TextForm::Ratio, {1, 0, Scale::Linear}, {1, 0, Scale::Linear}, 0, 0,
+     "Ratio", Group::Detector},
+    {"Attack", " ms", TextForm::Number, {0.1f, 1000, Scale::Logarithmic}, {0.0001f, 1, Scale::Logarithmic}, 0.2f, 0,
+     "Attack", Group::Detector},
+    {"Release", " ms", TextForm::Number, {5, 10000, Scale::Logarithmic}, {0.005f, 10, Scale::Logarithmic}, 0.5f, 0,
+     "Release", Group::Detector},
+    {"PDE", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2,
+     "PDE", Group::Detector},
+    {"Smooth", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2,
+     "Smooth", Group::Detector},
+    {"Opto", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2,
+     "Opto", Group::Detector},
+    {"Side Chain", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2,
+     "S.Chain", Group::SideChain},
+    {"S.C. Listen", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2,
+     "SC List", Group::SideChain},
+    {"S.C. Low-cut", " Hz", TextForm::Number, {20, 20000, Scale::Logarithmic}, {20, 20000, Scale::Logarithmic}, 0, 0,
+     "SC Low", Group::SideChain},
+    {"S.C. Hi-Cut", " Hz", TextForm::Number, {20, 20000, Scale::Logarithmic}, {20, 20000, Scale::Logarithmic}, 1, 0,
+     "SC High", Group::SideChain},
+    {"Auto Gain", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2,
+     "Auto Gn", Group::Output},
+    {"Output Gain", "dB", TextForm::Number, {-40, 40, Scale::Linear}, {0.01f, 100, Scale::Logarithmic}, 0.5f, 0,
+     "OutGain", Group::Output},
+    {"Mix", " %", TextForm::Mix, {0, 100, Scale::Linear}, {0, 1, Scale::Linear}, 1, 0,
+     "Mix", Group::Output},
+    {"Phase Inv.", "", TextForm::OnOff, {0, 1, Scale::Switch}, {1, -1, Scale::Switch}, 0, 2,
+     "Phase", Group::Output},
+    {"Reserved", "", TextForm::OnOff, {0, 1, Scale::Switch}, {0, 1, Scale::Switch}, 0, 2,
+     "Resvd", Group::None},
 };
+// clang-format on
 
 // Maps a normalized value onto the range, computed in double and stored as a
 // float. A switch takes its minimum for a value that does not compare (NaN).

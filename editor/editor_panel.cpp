@@ -249,10 +249,15 @@ void EditorPanel::OnSwitchClick(int i) {
 
 // ---- Compare slots and help links ----
 
-void EditorPanel::EditAll(const float (&values)[kNumParams]) {
-  for (int i = 0; i < kNumParams; ++i) link_.BeginEdit(i);
-  for (int i = 0; i < kNumParams; ++i) link_.Edit(i, values[i]);
-  for (int i = 0; i < kNumParams; ++i) link_.EndEdit(i);
+void EditorPanel::EditChanged(const float (&values)[kNumParams]) {
+  bool changes[kNumParams];
+  for (int i = 0; i < kNumParams; ++i) changes[i] = link_.Value(i) != values[i];
+  for (int i = 0; i < kNumParams; ++i)
+    if (changes[i]) link_.BeginEdit(i);
+  for (int i = 0; i < kNumParams; ++i)
+    if (changes[i]) link_.Edit(i, values[i]);
+  for (int i = 0; i < kNumParams; ++i)
+    if (changes[i]) link_.EndEdit(i);
 }
 
 void EditorPanel::ToggleCompareSlot() {
@@ -268,7 +273,7 @@ void EditorPanel::ToggleCompareSlot() {
     next[i] = values_[i] = slotValues_[compareSlot_][i];
     slotValues_[compareSlot_][i] = kRedrawMarker;
   }
-  EditAll(next);
+  EditChanged(next);
 }
 
 // Copies the settings in force: the active row may hold redraw markers
@@ -285,7 +290,7 @@ void EditorPanel::RecallProgram() {
     factory[i] = values_[i] = link_.FactoryValue(program, i);
     slotValues_[compareSlot_][i] = kRedrawMarker;
   }
-  EditAll(factory);
+  EditChanged(factory);
 }
 
 void EditorPanel::OpenManual() {

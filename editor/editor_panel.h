@@ -49,6 +49,8 @@ class EditorPanel {
   const widgets::Label* Readout(int param) const { return readouts_[param].get(); }
   const widgets::ImageControl* Meter(int id) const { return meters_[id].get(); }
   const widgets::ImageControl& CompareButton() const { return *compareButton_; }
+  const widgets::ImageControl& CopyButton() const { return *copyButton_; }
+  const widgets::ImageControl& RecallButton() const { return *recallButton_; }
 
  private:
   void UpdateControls();
@@ -67,8 +69,9 @@ class EditorPanel {
   void RecallProgram();
   void OpenManual();
   void OpenMakerSite();
-  // Sets every parameter in one gesture: all begin, all are set, all end.
-  void EditAll(const float (&values)[kNumParams]);
+  // Sets the parameters whose values differ from the plug-in's in one
+  // gesture: all of them begin, all are set, all end.
+  void EditChanged(const float (&values)[kNumParams]);
 
   const PanelLayout& layout_;
   EditorLink& link_;

@@ -2,9 +2,11 @@
 // does (the window's native handle is the parent handed to effEditOpen), runs
 // a little audio through the plug-in so that its meters move, and saves a
 // screenshot of the editor. With --stay it keeps running in real time until
-// the window is closed or Ctrl-C, and prints every parameter change the
-// editor sends as one line:
+// the window is closed or Ctrl-C, and prints every gesture and parameter
+// change the editor sends as one line:
+//   begin INDEX NAME
 //   automate INDEX NAME VALUE (DISPLAY)
+//   end INDEX NAME
 // On X11 without a display it starts a private Xvfb (editor_window.h).
 #include <algorithm>
 #include <atomic>
@@ -29,15 +31,23 @@ namespace {
 
 constexpr int kBlock = 512;
 
-// Prints the automation the plug-in has sent since the last call.
-void ReportAutomation(PluginInstance& plugin, std::size_t& reported) {
-  auto& automations = plugin.Host().automations;
-  for (; reported < automations.size(); ++reported) {
-    const auto& a = automations[reported];
-    std::string display = plugin.ParamDisplay(a.index);
-    const std::string label = plugin.ParamLabel(a.index);
-    if (!label.empty()) display += " " + label;
-    std::printf("automate %d %s %.6g (%s)\n", a.index, plugin.ParamName(a.index).c_str(), a.value, display.c_str());
+// Prints the gestures and automation the plug-in has sent since the last call.
+void ReportEdits(PluginInstance& plugin, std::size_t& reported) {
+  const auto& edits = plugin.Host().edits;
+  for (; reported < edits.size(); ++reported) {
+    const auto& e = edits[reported];
+    const std::string name = plugin.ParamName(e.index);
+    switch (e.kind) {
+      case HostState::Edit::Begin: std::printf("begin %d %s\n", e.index, name.c_str()); break;
+      case HostState::Edit::End: std::printf("end %d %s\n", e.index, name.c_str()); break;
+      case HostState::Edit::Automate: {
+        std::string display = plugin.ParamDisplay(e.index);
+        const std::string label = plugin.ParamLabel(e.index);
+        if (!label.empty()) display += " " + label;
+        std::printf("automate %d %s %.6g (%s)\n", e.index, name.c_str(), e.value, display.c_str());
+        break;
+      }
+    }
   }
   std::fflush(stdout);
 }
@@ -77,7 +87,7 @@ int RunEditor(int argc, char** argv) {
   const auto window = display->OpenWindow(width, height, "qvxhost editor: " + plugin->EffectName());
   if (plugin->Dispatch(vst2::effEditOpen, 0, 0, window->Parent()) == 0)
     throw std::runtime_error("the plug-in could not open its editor");
-  std::size_t reported = plugin->Host().automations.size();
+  std::size_t reported = plugin->Host().edits.size();
 
   SignalSource source(*plugin, kDefaultRate, kBlock);
   {
@@ -119,11 +129,11 @@ int RunEditor(int argc, char** argv) {
           plugin->Dispatch(vst2::effEditIdle);
           nextIdle = now + std::chrono::milliseconds(16);
         }
-        ReportAutomation(*plugin, reported);
+        ReportEdits(*plugin, reported);
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
         std::this_thread::sleep_until(next);
       }
-      ReportAutomation(*plugin, reported);
+      ReportEdits(*plugin, reported);
     }
   }
   plugin->Dispatch(vst2::effEditClose);

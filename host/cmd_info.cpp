@@ -1,6 +1,8 @@
 // qvxhost info: what a host sees of each plug-in.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "host/commands.h"
 #include "host/errors.h"
@@ -31,6 +33,22 @@ void PrintPins(const PluginInstance& plugin, bool input, int count) {
   }
 }
 
+// [switch; "Short"; Category (N)], or what of it the plug-in gives.
+std::string PropertiesText(const PluginInstance& plugin, int index) {
+  vst2::VstParameterProperties p{};
+  if (!plugin.ParameterProperties(index, p)) return "(no properties)";
+  auto field = [](const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); };
+  std::string text = "[";
+  if (p.flags & vst2::kVstParameterIsSwitch) text += "switch; ";
+  const std::string label = field(p.label, sizeof(p.label));
+  if (label != plugin.ParamName(index)) text += "label \"" + label + "\"; ";
+  text += "\"" + field(p.shortLabel, sizeof(p.shortLabel)) + "\"";
+  if (p.flags & vst2::kVstParameterSupportsDisplayCategory)
+    text += "; " + field(p.categoryLabel, sizeof(p.categoryLabel)) + " (" + std::to_string(p.category) + ", " +
+            std::to_string(p.numParametersInCategory) + " parameters)";
+  return text + "]";
+}
+
 void PrintInfo(const std::string& path) {
   const auto library = LoadPluginLibrary(path);
   PluginInstance plugin(*library);
@@ -55,7 +73,8 @@ void PrintInfo(const std::string& path) {
     std::string display = plugin.ParamDisplay(i);
     const std::string label = plugin.ParamLabel(i);
     if (!label.empty()) display += " " + label;
-    std::printf("  %3d %-16s %.6g  %s\n", i, plugin.ParamName(i).c_str(), plugin.GetParameter(i), display.c_str());
+    std::printf("  %3d %-16s %-8.6g %-10s %s\n", i, plugin.ParamName(i).c_str(), plugin.GetParameter(i),
+                display.c_str(), PropertiesText(plugin, i).c_str());
   }
   std::printf("  %d programs (current %d):\n", e->numPrograms, plugin.Program());
   for (int i = 0; i < e->numPrograms; ++i) {

@@ -36,7 +36,12 @@ vst2::VstIntPtr VST_CALL HostCallback(vst2::AEffect* effect, vst2::VstInt32 opco
   if (state->recordOpcodes) state->opcodes.push_back(opcode);
   switch (opcode) {
     case vst2::audioMasterVersion: return state->version;
-    case vst2::audioMasterAutomate: state->automations.push_back({index, opt}); return 0;
+    case vst2::audioMasterAutomate:
+      state->automations.push_back({index, opt});
+      state->edits.push_back({HostState::Edit::Automate, index, opt});
+      return 0;
+    case vst2::audioMasterBeginEdit: state->edits.push_back({HostState::Edit::Begin, index, 0}); return 1;
+    case vst2::audioMasterEndEdit: state->edits.push_back({HostState::Edit::End, index, 0}); return 1;
     case vst2::audioMasterGetVendorString:
       if (state->vendor.empty()) return 0;
       CopyAnswer(ptr, state->vendor);

@@ -22,6 +22,13 @@ struct HostState {
     float value;
   };
   std::vector<Automation> automations;
+  // The editor's gestures with the automation inside them, in the order sent.
+  struct Edit {
+    enum Kind { Begin, Automate, End } kind;
+    int index;
+    float value;  // for Automate
+  };
+  std::vector<Edit> edits;
   std::vector<vst2::VstInt32> opcodes;  // every request, in order
   // Answers to audioMasterGetSampleRate and audioMasterGetBlockSize; 0 leaves
   // them unanswered.
@@ -98,6 +105,14 @@ class PluginInstance {
   void Resume() const { Dispatch(vst2::effMainsChanged, 0, 1); }
   void Suspend() const { Dispatch(vst2::effMainsChanged, 0, 0); }
   bool Pin(bool input, int index, vst2::VstPinProperties& properties) const;
+  bool ParameterProperties(int index, vst2::VstParameterProperties& properties) const {
+    properties = {};
+    return Dispatch(vst2::effGetParameterProperties, index, 0, &properties) == 1;
+  }
+  // effString2Parameter: true if the plug-in took the text.
+  bool SetParameterText(int index, const char* text) const {
+    return Dispatch(vst2::effString2Parameter, index, 0, const_cast<char*>(text)) == 1;
+  }
 
   void ProcessReplacing(float** inputs, float** outputs, int frames) const {
     effect_->processReplacing(effect_, inputs, outputs, frames);

@@ -125,6 +125,7 @@ enum : VstInt32 {
   effGetChunk = 23,
   effSetChunk = 24,
   effCanBeAutomated = 26,
+  effString2Parameter = 27,
   effGetProgramNameIndexed = 29,
   effGetInputProperties = 33,
   effGetOutputProperties = 34,
@@ -134,6 +135,7 @@ enum : VstInt32 {
   effGetProductString = 48,
   effGetVendorVersion = 49,
   effCanDo = 51,
+  effGetParameterProperties = 56,
   effGetVstVersion = 58,
   effEditKeyDown = 59,
   effEditKeyUp = 60,
@@ -144,6 +146,7 @@ enum : VstInt32 {
 enum : VstInt32 {
   audioMasterAutomate = 0,
   audioMasterVersion = 1,
+  audioMasterSizeWindow = 15,  // index width, value height: the editor asks to be resized
   audioMasterGetVendorString = 32,
   audioMasterGetProductString = 33,
   audioMasterBeginEdit = 43,  // a gesture on a parameter begins (index)
@@ -168,6 +171,42 @@ struct VstPinProperties {
   char future[48];
 };
 static_assert(sizeof(VstPinProperties) == 128, "VstPinProperties layout");
+
+// What a host may show of a parameter beyond its name and texts.
+enum : VstInt32 {
+  kVstParameterIsSwitch = 1 << 0,
+  kVstParameterUsesIntegerMinMax = 1 << 1,
+  kVstParameterUsesFloatStep = 1 << 2,
+  kVstParameterUsesIntStep = 1 << 3,
+  kVstParameterSupportsDisplayIndex = 1 << 4,
+  kVstParameterSupportsDisplayCategory = 1 << 5,
+  kVstParameterCanRamp = 1 << 6,
+};
+constexpr int kVstMaxCategLabelLen = 24;
+
+struct VstParameterProperties {
+  float stepFloat;
+  float smallStepFloat;
+  float largeStepFloat;
+  char label[kVstMaxLabelLen];
+  VstInt32 flags;
+  VstInt32 minInteger;
+  VstInt32 maxInteger;
+  VstInt32 stepInteger;
+  VstInt32 largeStepInteger;
+  char shortLabel[kVstMaxShortLabelLen];
+  std::int16_t displayIndex;
+  std::int16_t category;  // 0 none, else the group's number from 1
+  std::int16_t numParametersInCategory;
+  std::int16_t reserved;
+  char categoryLabel[kVstMaxCategLabelLen];
+  char future[16];
+};
+static_assert(offsetof(VstParameterProperties, label) == 12 && offsetof(VstParameterProperties, flags) == 76 &&
+                  offsetof(VstParameterProperties, shortLabel) == 96 &&
+                  offsetof(VstParameterProperties, displayIndex) == 104 &&
+                  offsetof(VstParameterProperties, categoryLabel) == 112 && sizeof(VstParameterProperties) == 152,
+              "VstParameterProperties layout");
 
 enum VstPlugCategory : VstInt32 { kPlugCategUnknown = 0, kPlugCategEffect = 1 };
 

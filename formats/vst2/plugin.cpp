@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "core/parameter_text.h"
 #include "core/parameters.h"
@@ -47,6 +49,7 @@ class Vst2Plugin final : private EditListener {
   VstIntPtr CallHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) noexcept;
   void AskHost(VstInt32 opcode, char* text, std::size_t capacity) noexcept;
   bool FillPin(bool input, VstInt32 index, vst2::VstPinProperties* pin) const noexcept;
+  bool TextToParameter(VstInt32 index, const char* text);
   bool OpenEditor(void* parent);
 
   // The editor's edits, told to the host for automation (user-interface thread).
@@ -115,6 +118,39 @@ bool Vst2Plugin<L>::FillPin(bool input, VstInt32 index, vst2::VstPinProperties* 
   return true;
 }
 
+// A null text asks whether the parameter takes text at all. The text is read
+// up to its terminator, but never beyond the longest text a value has.
+template <ChannelLayout L>
+bool Vst2Plugin<L>::TextToParameter(VstInt32 index, const char* text) {
+  if (index < 0 || index >= kNumParams) return false;
+  if (!text) return true;
+  const void* end = std::memchr(text, 0, kTypedTextMax + 1);
+  if (!end) return false;
+  const std::optional<float> value =
+      ParseParameterText(index, std::string_view(text, static_cast<std::size_t>(static_cast<const char*>(end) - text)));
+  if (!value) return false;
+  processor_.SetParameter(index, *value);
+  return true;
+}
+
+// The parameter's name and short name, a switch as a switch, and its group.
+bool FillParameterProperties(VstInt32 index, vst2::VstParameterProperties* properties) noexcept {
+  if (!properties || index < 0 || index >= kNumParams) return false;
+  const ParamInfo& info = kParams[index];
+  *properties = {};
+  CopyText(properties->label, info.name, sizeof(properties->label));
+  CopyText(properties->shortLabel, info.shortName, sizeof(properties->shortLabel));
+  if (IsSwitch(index)) properties->flags |= vst2::kVstParameterIsSwitch;
+  if (info.group != Group::None) {
+    properties->flags |= vst2::kVstParameterSupportsDisplayCategory;
+    properties->category = static_cast<std::int16_t>(info.group);
+    for (const ParamInfo& other : kParams)
+      if (other.group == info.group) ++properties->numParametersInCategory;
+    CopyText(properties->categoryLabel, kGroupNames[static_cast<int>(info.group)], sizeof(properties->categoryLabel));
+  }
+  return true;
+}
+
 // parent is the host's window: on X11 its window id as the pointer value.
 template <ChannelLayout L>
 bool Vst2Plugin<L>::OpenEditor(void* parent) {
@@ -162,6 +198,9 @@ VstIntPtr Vst2Plugin<L>::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr val
       if (text) std::strcpy(text, kParams[index < 0 ? 0 : (index >= kNumParams ? kNumParams - 1 : index)].name);
       return 0;
     case vst2::effCanBeAutomated: return index >= 0 && index < kNumParams ? 1 : 0;
+    case vst2::effString2Parameter: return TextToParameter(index, text) ? 1 : 0;
+    case vst2::effGetParameterProperties:
+      return FillParameterProperties(index, static_cast<vst2::VstParameterProperties*>(ptr)) ? 1 : 0;
 
     // Audio set-up.
     case vst2::effSetSampleRate: processor_.SetSampleRate(opt); return 0;

@@ -24,6 +24,14 @@ ARDOUR.LuaAPI.set_processor_param(gen, 1, -12)
 local fx = ARDOUR.LuaAPI.new_plugin(s, "QVX-1", ARDOUR.PluginType.LXVST, "")
 assert(not fx:isnil(), "QVX-1 not found")
 track:add_processor_by_index(fx, 1, nil, true)
+
+-- How Ardour describes each parameter: its label and whether it is a toggle.
+local plug = fx:to_insert():plugin(0)
+for j = 0, plug:parameter_count() - 1 do
+  local pd = ARDOUR.ParameterDescriptor()
+  local _, t = plug:get_parameter_descriptor(j, pd)
+  print(string.format("QVX-PARAM %d %s|%s", j, tostring(t[2].toggled), t[2].label))
+end
 ARDOUR.LuaAPI.set_processor_param(fx, 16, output_gain)
 print("QVX-OUTPUT-GAIN " .. tostring(ARDOUR.LuaAPI.get_processor_param(fx, 16, true)))
 

@@ -226,18 +226,46 @@ TEST(ParameterText, TypedTexts) {
 }
 
 TEST(ParameterText, TextsThatNameNoValue) {
+  std::string longText(kTypedTextMax + 1, ' ');  // one byte over the limit
+  longText.replace(longText.size() - 3, 3, "-18");
   const struct {
     int index;
-    const char* typed;
+    std::string_view typed;
   } cases[] = {
-      {param::Threshold, ""},      {param::Threshold, "   "}, {param::Threshold, "abc"},    {param::Threshold, "NaN"},
-      {param::Threshold, "1e999"}, {param::Threshold, "inf"}, {param::Threshold, "-18 ms"}, {param::Threshold, "On"},
-      {param::Attack, "5 Hz"},     {param::Ratio, "4:2"},     {param::Mix, "70:"},          {param::Mix, "-10:110"},
-      {param::Balance, "L-5"},     {param::Balance, "X50"},   {param::Power, "1"},          {param::Power, "yes"},
-      {param::SCLowCut, "1 kms"},  {param::Release, "."},
+      // What hosts and users may pass beyond plain mistakes: a terminator
+      // inside the text, bytes that are not UTF-8, a character beyond ASCII,
+      // a control character, a text over the length limit.
+      {param::Threshold, std::string_view("-18\0 dB", 7)},
+      {param::Threshold, "-18 dB\xC3"},
+      {param::Threshold, "\xFF-18"},
+      {param::Threshold,
+       "\xE2\x88\x92"
+       "18"},  // U+2212 MINUS SIGN
+      {param::Threshold, "-18\x01"},
+      {param::Threshold, longText},
+
+      {param::Threshold, ""},
+      {param::Threshold, "   "},
+      {param::Threshold, "abc"},
+      {param::Threshold, "NaN"},
+      {param::Threshold, "1e999"},
+      {param::Threshold, "inf"},
+      {param::Threshold, "-18 ms"},
+      {param::Threshold, "On"},
+      {param::Attack, "5 Hz"},
+      {param::Ratio, "4:2"},
+      {param::Mix, "70:"},
+      {param::Mix, "-10:110"},
+      {param::Balance, "L-5"},
+      {param::Balance, "X50"},
+      {param::Power, "1"},
+      {param::Power, "yes"},
+      {param::SCLowCut, "1 kms"},
+      {param::Release, "."},
   };
   for (const auto& c : cases)
     EXPECT_FALSE(ParseParameterText(c.index, c.typed)) << kParams[c.index].name << ": \"" << c.typed << "\"";
+  EXPECT_TRUE(ParseParameterText(param::Threshold, longText.substr(1))) << "a text of the longest length is read";
   EXPECT_FALSE(ParseParameterText(kNumParams, "1"));
   EXPECT_FALSE(ParseParameterText(-1, "1"));
 }

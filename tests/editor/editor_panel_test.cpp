@@ -262,8 +262,8 @@ TEST_F(PanelTest, ReleaseOutsideTheSwitchIsNoClick) {
 // Every change made in the panel reaches the plug-in framed as a gesture, so
 // that a host can record touch automation: a knob from press to release with
 // each step in between, a click on a switch, the A/B switch and Recall as one
-// gesture over every parameter; a knob still held when the editor closes
-// ends its gesture.
+// gesture over the parameters they change; a knob still held when the editor
+// closes ends its gesture.
 TEST_F(PanelTest, EveryChangeIsFramedAsAGesture) {
   const auto Sequence = [](std::initializer_list<const char*> names) {
     return std::vector<std::string>(names.begin(), names.end());
@@ -289,12 +289,39 @@ TEST_F(PanelTest, EveryChangeIsFramedAsAGesture) {
   Click(At(*panel.Switch(param::PDE)));
   EXPECT_EQ(link.gestures, Sequence({"begin 8", "edit 8", "end 8"})) << "switch clicked";
 
+  // A/B, Copy and Recall: one gesture over the parameters whose values change.
+  const auto OneGestureOver = [](const float* from, const float* to) {
+    std::vector<std::string> steps;
+    for (const char* step : {"begin ", "edit ", "end "})
+      for (int i = 0; i < kNumParams; ++i)
+        if (from[i] != to[i]) steps.push_back(step + std::to_string(i));
+    return steps;
+  };
+  float before[kNumParams], defaults[kNumParams], factory[kNumParams];
+  for (int i = 0; i < kNumParams; ++i) {
+    before[i] = link.params[i];
+    defaults[i] = kParams[i].defaultValue;
+    factory[i] = kFactoryPrograms[0].values[i];
+  }
   link.gestures.clear();
   Click(At(panel.CompareButton()));
-  std::vector<std::string> all;
-  for (const char* step : {"begin ", "edit ", "end "})
-    for (int i = 0; i < kNumParams; ++i) all.push_back(step + std::to_string(i));
-  EXPECT_EQ(link.gestures, all) << "A/B switched";
+  EXPECT_EQ(link.gestures, OneGestureOver(before, defaults)) << "A/B switched to the defaults in B";
+  ASSERT_FALSE(link.gestures.empty());
+
+  link.gestures.clear();
+  Click(At(*panel.Knob(param::Ratio)));  // B's own value, then Copy B to A: the values stay
+  link.gestures.clear();
+  panel.Refresh();
+  Click(At(panel.CopyButton()));
+  EXPECT_TRUE(link.gestures.empty()) << "Copy changes no parameter";
+  Click(At(panel.CompareButton()));
+  panel.Refresh();
+  EXPECT_TRUE(link.gestures.empty()) << "A/B between equal slots";
+
+  for (int i = 0; i < kNumParams; ++i) before[i] = link.params[i];
+  Click(At(panel.RecallButton()));
+  EXPECT_EQ(link.gestures, OneGestureOver(before, factory)) << "Recall";
+  ASSERT_FALSE(link.gestures.empty());
 
   link.gestures.clear();
   {
@@ -309,8 +336,7 @@ TEST_F(PanelTest, EveryChangeIsFramedAsAGesture) {
 
 TEST_F(PanelTest, FirstCompareSwitchLoadsTheDefaults) {
   Click(At(panel.CompareButton()));
-  ASSERT_EQ(link.sent.size(), 20u);
-  for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(link.sent[i], (Sent{i, kParams[i].defaultValue})) << i;
+  for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(link.params[i], kParams[i].defaultValue) << i;
   EXPECT_EQ(link.params[param::Power], 0.0f);
   EXPECT_EQ(link.params[param::Mix], 1.0f);
   EXPECT_EQ(link.params[param::Threshold], 1.0f);
@@ -335,7 +361,7 @@ TEST_F(PanelTest, CompareSlotsKeepTheirSettings) {
 
   link.sent.clear();
   Click(At(panel.CompareButton()));  // back to A
-  ASSERT_EQ(link.sent.size(), 20u);
+  EXPECT_FALSE(link.sent.empty());
   for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(link.params[i], slotA[i]) << i;
   panel.Refresh();
   EXPECT_EQ(panel.Knob(param::Threshold)->Position(), 60);
@@ -345,7 +371,7 @@ TEST_F(PanelTest, CompareSlotsKeepTheirSettings) {
   EXPECT_EQ(link.params[param::Ratio], changedB);
 }
 
-TEST_F(PanelTest, CopyThenCompareSendsTheSameValuesAndMovesNothing) {
+TEST_F(PanelTest, CopyThenCompareSendsNothingAndMovesNothing) {
   HostSets(param::Attack, 0.66f);
   float before[kNumParams];
   std::copy(std::begin(link.params), std::end(link.params), before);
@@ -353,8 +379,8 @@ TEST_F(PanelTest, CopyThenCompareSendsTheSameValuesAndMovesNothing) {
   EXPECT_TRUE(link.sent.empty());
   Settle();
   Click(At(panel.CompareButton()));
-  ASSERT_EQ(link.sent.size(), 20u);
-  for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(link.sent[i], (Sent{i, before[i]})) << i;
+  EXPECT_TRUE(link.sent.empty());
+  for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(link.params[i], before[i]) << i;
   // Only the A/B switch itself changes on screen, now and at the next idle.
   EXPECT_EQ(panel.Container().DirtyAreas(), std::vector<widgets::Rect>{panel.CompareButton().Bounds()});
   panel.Container().Redraw();
@@ -370,8 +396,10 @@ TEST_F(PanelTest, RecallRestoresTheFactoryValuesOfTheProgramSeenAtTheLastIdle) {
   link.program = 5;  // the host changed the program; no idle since
   link.sent.clear();
   ClickAt(panel.Layout().recallButton.left + 6, panel.Layout().recallButton.top + 6);
-  ASSERT_EQ(link.sent.size(), 20u);
-  for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(link.sent[i], (Sent{i, kFactoryPrograms[3].values[i]})) << i;
+  const float* factory = kFactoryPrograms[3].values;
+  EXPECT_EQ(link.sent,
+            (std::vector<Sent>{{param::Threshold, factory[param::Threshold]}, {param::PDE, factory[param::PDE]}}));
+  for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(link.params[i], factory[i]) << i;
   EXPECT_EQ(panel.CompareSlot(), 0);
   panel.Refresh();
   EXPECT_EQ(panel.Knob(param::Threshold)->Position(), std::lround(kFactoryPrograms[3].values[param::Threshold] * 200));
@@ -385,9 +413,9 @@ TEST_F(PanelTest, CopyBeforeTheNextIdleCopiesTheValuesInForce) {
   ClickAt(panel.Layout().copyButton.left + 6, panel.Layout().copyButton.top + 6);
   for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(panel.SlotValue(0, i), kParams[i].defaultValue) << i;
   link.sent.clear();
-  Click(At(panel.CompareButton()));  // back to A, which now holds the copy
-  ASSERT_EQ(link.sent.size(), 20u);
-  for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(link.sent[i].value, kParams[i].defaultValue) << i;
+  Click(At(panel.CompareButton()));  // back to A, which now holds the copy: nothing changes
+  EXPECT_TRUE(link.sent.empty());
+  for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(link.params[i], kParams[i].defaultValue) << i;
 }
 
 TEST_F(PanelTest, SwitchClickBeforeTheNextIdleTogglesTheValueInForce) {

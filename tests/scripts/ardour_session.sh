@@ -2,6 +2,7 @@
 # A real host renders through QVX1_SC: a headless Ardour session plays a sine
 # through the plug-in twice, with Output Gain set from the session to 0 dB
 # and to -20 dB, and exports both. The second must be 20 dB below the first.
+# On the way, Ardour's view of the parameters (names, switches as toggles).
 set -uo pipefail
 plugin=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,6 +33,22 @@ render() {  # gain, export folder; Ardour sometimes fails tearing a session down
   return 1
 }
 render 0.5 "$work/unity" || exit 1
+# Ardour takes each parameter's name and kind from the plug-in's properties:
+# the switches are toggles.
+expected=$(
+  i=0
+  for p in true:Power false:"Input Gain" false:Balance true:"Input Filter" false:Threshold false:Ratio \
+    false:Attack false:Release true:PDE true:Smooth true:Opto true:"Side Chain" true:"S.C. Listen" \
+    false:"S.C. Low-cut" false:"S.C. Hi-Cut" true:"Auto Gain" false:"Output Gain" false:Mix true:"Phase Inv." \
+    true:Reserved; do
+    echo "$i ${p%%:*}|${p#*:}"
+    i=$((i + 1))
+  done
+)
+if ! diff <(echo "$expected") <(sed -n 's/^QVX-PARAM //p' "$work/log") >&2; then
+  echo "Ardour's view of the parameters differs (above: expected < > Ardour)" >&2
+  exit 1
+fi
 render 0.25 "$work/minus20" || exit 1
 python3 - "$work/unity/qvx.wav" "$work/minus20/qvx.wav" <<'PY'
 import array, math, sys, wave
