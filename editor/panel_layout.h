@@ -13,6 +13,26 @@ namespace qvx::editor {
 inline constexpr int kPanelWidth = 560;
 inline constexpr int kPanelHeight = 330;
 
+// The editor's sizes, in percent of the 560 x 330 panel. Everything in this
+// file is in panel units (the 100 % size); at another size a position or a
+// size of the tables below becomes ScaledPx of it, the same in the artwork
+// and in the window, so that controls sit exactly on what the artwork draws
+// for them. Offsets drawn relative to such a point scale by the factor.
+inline constexpr int kEditorScales[] = {100, 125, 150, 175, 200};
+inline constexpr int kNumEditorScales = 5;
+
+constexpr int ScaledPx(int units, int scalePercent) {
+  const int product = units * scalePercent;
+  return product >= 0 ? (product + 50) / 100 : -((-product + 50) / 100);
+}
+
+// The index of a size in kEditorScales, or -1.
+constexpr int EditorScaleIndex(int scalePercent) {
+  for (int i = 0; i < kNumEditorScales; ++i)
+    if (kEditorScales[i] == scalePercent) return i;
+  return -1;
+}
+
 struct Point {
   int left = 0, top = 0;
 };
