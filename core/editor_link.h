@@ -19,6 +19,10 @@ class EditorLink {
   // 0..24, index 0..19).
   virtual int Program() const = 0;
   virtual float FactoryValue(int program, int index) const = 0;
+  // The name of any program (0..24), and the user's choice of a program in
+  // the editor: a program change that the host is told of.
+  virtual const char* ProgramName(int program) const = 0;
+  virtual void ChooseProgram(int program) = 0;
   virtual MeterLevels Meters() const = 0;
   // True once after any value changed, from whatever source, since the last call.
   virtual bool TakeValuesChanged() = 0;
@@ -40,6 +44,8 @@ class EditListener {
   virtual void EditBegun(int index) = 0;
   virtual void Edited(int index, float value) = 0;
   virtual void EditEnded(int index) = 0;
+  // The user chose a program in the editor; it is in force already.
+  virtual void ProgramChosen(int program) = 0;
 };
 
 }  // namespace qvx

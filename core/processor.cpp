@@ -40,6 +40,13 @@ void Processor<L>::SelectProgram(int n) noexcept {
 }
 
 template <ChannelLayout L>
+void Processor<L>::ChooseProgram(int program) {
+  if (!ProgramBank::Valid(program)) return;
+  SelectProgram(program);
+  if (listener_) listener_->ProgramChosen(program);
+}
+
+template <ChannelLayout L>
 void Processor<L>::BeginEdit(int index) {
   if (listener_) listener_->EditBegun(index);
 }

@@ -41,7 +41,6 @@ class Processor final : public EditorLink {
   // outside 0..24 is ignored.
   void SelectProgram(int n) noexcept;
   int CurrentProgram() const noexcept { return bank_.Current(); }
-  const char* ProgramName(int n) const noexcept { return bank_.Name(n); }  // n in 0..24
   void SetProgramName(const char* text) noexcept { bank_.SetName(text); }
 
   // From the host's control thread, while no processing call runs.
@@ -61,6 +60,8 @@ class Processor final : public EditorLink {
   float Value(int index) const override { return Parameter(index); }
   int Program() const override { return CurrentProgram(); }
   float FactoryValue(int program, int index) const override { return kFactoryPrograms[program].values[index]; }
+  const char* ProgramName(int program) const noexcept override { return bank_.Name(program); }
+  void ChooseProgram(int program) override;
   MeterLevels Meters() const override { return engine_.Meters(); }
   bool TakeValuesChanged() override { return valuesChanged_.exchange(false, std::memory_order_acquire); }
   void BeginEdit(int index) override;

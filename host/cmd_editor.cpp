@@ -7,6 +7,10 @@
 //   begin INDEX NAME
 //   automate INDEX NAME VALUE (DISPLAY)
 //   end INDEX NAME
+// and each time the editor asks for another size (the window follows):
+//   resized WIDTH x HEIGHT
+// and the program chosen in the editor's menu:
+//   program NUMBER NAME
 // On X11 without a display it starts a private Xvfb (editor_window.h).
 #include <algorithm>
 #include <atomic>
@@ -52,6 +56,15 @@ void ReportEdits(PluginInstance& plugin, std::size_t& reported) {
   std::fflush(stdout);
 }
 
+// Prints the program when the plug-in says its display changed (a program
+// chosen in the editor).
+void ReportProgram(PluginInstance& plugin, int& updates) {
+  if (plugin.Host().displayUpdates == updates) return;
+  updates = plugin.Host().displayUpdates;
+  std::printf("program %d %s\n", plugin.Program(), plugin.ProgramName().c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int RunEditor(int argc, char** argv) {
@@ -85,9 +98,20 @@ int RunEditor(int argc, char** argv) {
     throw std::runtime_error("the plug-in reports an editor of " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels");
   const auto window = display->OpenWindow(width, height, "qvxhost editor: " + plugin->EffectName());
+  // A host that makes room whenever the editor asks for another size.
+  plugin->Host().sizeWindow = [&](int w, int h) {
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return false;
+    window->Resize(w, h);
+    width = w;
+    height = h;
+    std::printf("resized %d x %d\n", w, h);
+    std::fflush(stdout);
+    return true;
+  };
   if (plugin->Dispatch(vst2::effEditOpen, 0, 0, window->Parent()) == 0)
     throw std::runtime_error("the plug-in could not open its editor");
   std::size_t reported = plugin->Host().edits.size();
+  int updates = plugin->Host().displayUpdates;
 
   SignalSource source(*plugin, kDefaultRate, kBlock);
   {
@@ -130,6 +154,7 @@ int RunEditor(int argc, char** argv) {
           nextIdle = now + std::chrono::milliseconds(16);
         }
         ReportEdits(*plugin, reported);
+        ReportProgram(*plugin, updates);
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
         std::this_thread::sleep_until(next);
       }

@@ -41,11 +41,16 @@ std::string PropertiesText(const PluginInstance& plugin, int index) {
   std::string text = "[";
   if (p.flags & vst2::kVstParameterIsSwitch) text += "switch; ";
   const std::string label = field(p.label, sizeof(p.label));
-  if (label != plugin.ParamName(index)) text += "label \"" + label + "\"; ";
-  text += "\"" + field(p.shortLabel, sizeof(p.shortLabel)) + "\"";
+  if (label != plugin.ParamName(index)) text.append("label \"").append(label).append("\"; ");
+  text.append("\"").append(field(p.shortLabel, sizeof(p.shortLabel))).append("\"");
   if (p.flags & vst2::kVstParameterSupportsDisplayCategory)
-    text += "; " + field(p.categoryLabel, sizeof(p.categoryLabel)) + " (" + std::to_string(p.category) + ", " +
-            std::to_string(p.numParametersInCategory) + " parameters)";
+    text.append("; ")
+        .append(field(p.categoryLabel, sizeof(p.categoryLabel)))
+        .append(" (")
+        .append(std::to_string(p.category))
+        .append(", ")
+        .append(std::to_string(p.numParametersInCategory))
+        .append(" parameters)");
   return text + "]";
 }
 

@@ -28,6 +28,8 @@ class EditorWindow {
   virtual bool CloseRequested() = 0;
   // The client area as it is on the screen, the editor's pixels included.
   virtual RgbImage Capture() = 0;
+  // Gives the client area a new size (the editor asked for it).
+  virtual void Resize(int width, int height) = 0;
 };
 
 class EditorDisplay {

@@ -14,6 +14,8 @@ namespace qvxhost {
 namespace {
 
 class Win32Window final : public EditorWindow {
+  static constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
  public:
   Win32Window(int width, int height, const std::string& title) : width_(width), height_(height) {
     WNDCLASSEXW wc{};
@@ -25,7 +27,6 @@ class Win32Window final : public EditorWindow {
     wc.lpszClassName = kClassName;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
       throw std::runtime_error("cannot register the host window's class");
-    constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT frame{0, 0, width, height};
     AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
     window_ = CreateWindowExA(0, "QvxHostEditor", title.c_str(), kStyle, 40, 40, frame.right - frame.left,
@@ -39,6 +40,15 @@ class Win32Window final : public EditorWindow {
   }
 
   void* Parent() const override { return window_; }
+
+  void Resize(int width, int height) override {
+    width_ = width;
+    height_ = height;
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 
   // Dispatches every message waiting for this thread's windows, the editor's among them.
   void Pump() override {

@@ -24,11 +24,7 @@ class X11Window final : public EditorWindow {
     window_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
                                   BlackPixel(display, screen), BlackPixel(display, screen));
     XStoreName(display, window_, title.c_str());
-    XSizeHints hints{};
-    hints.flags = PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = width;
-    hints.min_height = hints.max_height = height;
-    XSetWMNormalHints(display, window_, &hints);
+    FixSize(width, height);
     deleteWindow_ = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window_, &deleteWindow_, 1);
     XSelectInput(display, window_, StructureNotifyMask);
@@ -43,6 +39,14 @@ class X11Window final : public EditorWindow {
   }
 
   void* Parent() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window_)); }
+
+  void Resize(int width, int height) override {
+    width_ = width;
+    height_ = height;
+    FixSize(width, height);
+    XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display_, False);
+  }
 
   // The editor has a connection of its own; ours only needs its requests done.
   void Pump() override { XSync(display_, False); }
@@ -84,6 +88,15 @@ class X11Window final : public EditorWindow {
   Display* display_;
   Window window_;
   Atom deleteWindow_;
+  // The user cannot resize the window: it is the editor's size.
+  void FixSize(int width, int height) {
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    XSetWMNormalHints(display_, window_, &hints);
+  }
+
   int width_, height_;
 };
 
@@ -93,7 +106,7 @@ class X11Display final : public EditorDisplay {
     const char* env = std::getenv("DISPLAY");
     if (!env || !*env) {
       if (visible) throw std::runtime_error("--stay needs a display (DISPLAY is not set)");
-      server_ = std::make_unique<PrivateXServer>(1024, 768);
+      server_ = std::make_unique<PrivateXServer>(2560, 1600);  // room for the editor at 200 %
       ::setenv("DISPLAY", server_->DisplayName().c_str(), 1);  // the plug-in opens its own connection
     }
     display_ = XOpenDisplay(nullptr);

@@ -50,6 +50,9 @@ vst2::VstIntPtr VST_CALL HostCallback(vst2::AEffect* effect, vst2::VstInt32 opco
       if (state->product.empty()) return 0;
       CopyAnswer(ptr, state->product);
       return 1;
+    case vst2::audioMasterSizeWindow:
+      return state->sizeWindow && state->sizeWindow(index, static_cast<int>(value)) ? 1 : 0;
+    case vst2::audioMasterUpdateDisplay: ++state->displayUpdates; return 1;
     case kAudioMasterGetSampleRate: return static_cast<vst2::VstIntPtr>(state->sampleRate);
     case kAudioMasterGetBlockSize: return state->blockSize;
     default: return 0;

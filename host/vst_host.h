@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ struct HostState {
   vst2::VstInt32 blockSize = 0;
   // Off for long renders, where the list would only grow.
   bool recordOpcodes = true;
+  // audioMasterSizeWindow (width, height): true if the host resized the
+  // editor's window. Unset, the request is refused.
+  std::function<bool(int width, int height)> sizeWindow;
+  int displayUpdates = 0;  // audioMasterUpdateDisplay calls (a program chosen in the editor)
 };
 
 // Opcodes a host uses beyond those of vst2/aeffect.h, which holds what the

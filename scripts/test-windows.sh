@@ -10,7 +10,8 @@
 #   - a drag injected with xdotool into the editor's Wine window changes a
 #     parameter, and a click on the manual area opens the document named in
 #     the registry view of the plug-in's architecture;
-#   - each DLL loaded and unloaded 200 times costs the process no memory.
+#   - each DLL loaded and unloaded 200 times costs the process no memory;
+#   - at 144 dots per inch the editor opens at 150 %, as on Linux.
 # Builds into build-win64/ and build-win32/ (or $QVX_BUILD_DIR/win64 and
 # /win32) and takes the Linux build from build/ (or $QVX_BUILD_DIR), building
 # it if it is not there. Each may be moved with QVX_WIN64_BUILD_DIR,
@@ -139,7 +140,7 @@ compare_file_render() {  # WINE QVXHOST DLL SO TAG
 
 editor_args=(--program 2 --set Threshold=-20dB --seconds 0.5)
 compare_screenshot() {  # WINE QVXHOST DLL SO TAG
-  env -u DISPLAY "$linux/qvxhost" editor "$4" --screenshot "$work/linux-$5.png" "${editor_args[@]}" >/dev/null || return 1
+  env -u DISPLAY XDG_CONFIG_HOME="$work/config-none" "$linux/qvxhost" editor "$4" --screenshot "$work/linux-$5.png" "${editor_args[@]}" >/dev/null || return 1
   wine_run "$1" "$work/editor.log" '^editor closed' "$2" editor "$(winpath "$3")" \
     --screenshot "$(winpath "$work/win-$5.png")" "${editor_args[@]}" >/dev/null || return 1
   python3 "$root/tests/windows/compare.py" png "$work/linux-$5.png" "$work/win-$5.png" 0.001
@@ -248,6 +249,34 @@ for arch in 64 32; do
       "$dir/plugins/$name.dll"
   done
 done
+
+# ---- At a display of 144 dots per inch: the editor opens at 150 % ----
+# Wine takes the prefix's dots per inch when its processes start.
+set_dpi() {
+  /usr/lib/wine/wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+    >"$work/dpi.log" 2>&1 || cat "$work/dpi.log"
+  /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  /usr/lib/wine/wineserver64 -w 2>/dev/null || true
+}
+# The same screenshot from Linux at the size the user saved there.
+compare_screenshot_150() {  # WINE QVXHOST DLL SO TAG
+  mkdir -p "$work/config150/Tolvane Audio"
+  echo "EditorSize=150" >"$work/config150/Tolvane Audio/QVX-1.conf"
+  env -u DISPLAY XDG_CONFIG_HOME="$work/config150" "$linux/qvxhost" editor "$4" --screenshot "$work/linux150-$5.png" \
+    "${editor_args[@]}" >/dev/null || return 1
+  wine_run "$1" "$work/editor.log" '^editor closed' "$2" editor "$(winpath "$3")" \
+    --screenshot "$(winpath "$work/win150-$5.png")" "${editor_args[@]}" >/dev/null || return 1
+  python3 "$root/tests/windows/compare.py" png "$work/linux150-$5.png" "$work/win150-$5.png" 0.001
+}
+set_dpi 144
+for arch in 64 32; do
+  if [ $arch = 64 ]; then wine=/usr/lib/wine/wine64 dir=$win64; else wine=/usr/lib/wine/wine dir=$win32; fi
+  check "x$arch Win32 editor at 144 dpi" wine_run "$wine" "$work/editor-dpi.log" 'editor_test: passed' \
+    "$dir/tests/qvx_win_editor_test.exe" "$(winpath "$dir/plugins")" 150
+  check "x$arch QVX1_SC editor at 150 % as on Linux" compare_screenshot_150 "$wine" "$dir/qvxhost.exe" \
+    "$dir/plugins/QVX1_SC.dll" "$linux/plugins/QVX1_SC.so" "$arch"
+done
+set_dpi 96
 
 echo "Windows tests took $(($(date +%s) - started)) s in all"
 for f in "${failures[@]}"; do echo "failed: $f"; done

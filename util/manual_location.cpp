@@ -37,18 +37,24 @@ std::vector<std::string> SystemConfigDirs() {
   return dirs;
 }
 
+bool KeyFileEntry(const std::string& line, std::string& name, std::string& value) {
+  const std::string text = Trim(line);
+  if (text.empty() || text[0] == '#' || text[0] == ';' || text[0] == '[') return false;
+  const auto eq = text.find('=');
+  if (eq == std::string::npos) return false;
+  name = Trim(text.substr(0, eq));
+  value = Trim(text.substr(eq + 1));
+  return true;
+}
+
 bool ReadKeyFileString(const std::string& path, const std::string& name, std::string& value) {
   value.clear();
   std::ifstream file(path);
   if (!file) return false;
-  std::string line;
+  std::string line, key, text;
   while (std::getline(file, line)) {
-    const std::string text = Trim(line);
-    if (text.empty() || text[0] == '#' || text[0] == ';' || text[0] == '[') continue;
-    const auto eq = text.find('=');
-    if (eq == std::string::npos) continue;
-    if (Trim(text.substr(0, eq)) == name) {
-      value = Trim(text.substr(eq + 1));
+    if (KeyFileEntry(line, key, text) && key == name) {
+      value = text;
       return true;
     }
   }

@@ -37,6 +37,10 @@ bool ReadSystemSetting(const std::string& name, std::string& value);
 // The same from one key file.
 bool ReadKeyFileString(const std::string& path, const std::string& name, std::string& value);
 
+// One line of a key file: true for a "Name=Value" line, with both trimmed;
+// false for a comment, a group line, a blank line or a line without '='.
+bool KeyFileEntry(const std::string& line, std::string& name, std::string& value);
+
 #if defined(_WIN32)
 // The same from any key under HKEY_LOCAL_MACHINE, as UTF-8.
 bool ReadMachineRegistryString(const std::string& key, const std::string& name, std::string& value);

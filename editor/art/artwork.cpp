@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "editor/art/art_data.h"
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 // Plain statics for the decoder's flags: the pictures are decoded on the
@@ -25,30 +27,11 @@
 #endif
 
 namespace qvx::editor {
-namespace artdata {
-// Generated at build time by art/generate_artwork.cpp.
-#define QVX_PICTURE(name)                    \
-  extern const unsigned char k##name##Png[]; \
-  extern const unsigned int k##name##PngSize;
-QVX_PICTURE(IndexPointer)
-QVX_PICTURE(KnobBody)
-QVX_PICTURE(RedMicroswitch)
-QVX_PICTURE(GreenMicroswitch)
-QVX_PICTURE(StripDial)
-QVX_PICTURE(MeterCover)
-QVX_PICTURE(GainBar)
-QVX_PICTURE(ChassisQVX1)
-QVX_PICTURE(ChassisQVX1_SC)
-QVX_PICTURE(ChassisQVX1_SCM)
-#undef QVX_PICTURE
-extern const widgets::Font kReadoutFont;
-}  // namespace artdata
-
 namespace {
 
-widgets::Bitmap Decode(const unsigned char* png, unsigned int size) {
+widgets::Bitmap Decode(const artdata::PngBytes& png) {
   int w = 0, h = 0, channels = 0;
-  unsigned char* rgba = stbi_load_from_memory(png, static_cast<int>(size), &w, &h, &channels, 4);
+  unsigned char* rgba = stbi_load_from_memory(png.data, static_cast<int>(png.size), &w, &h, &channels, 4);
   if (!rgba) return widgets::Bitmap(1, 1, 0);  // cannot happen with our own data; draws nothing
   widgets::Bitmap bitmap(w, h);
   for (int y = 0; y < h; ++y)
@@ -60,65 +43,66 @@ widgets::Bitmap Decode(const unsigned char* png, unsigned int size) {
   return bitmap;
 }
 
-struct Pictures {
-  std::array<widgets::Bitmap, 7> list;
-  std::array<widgets::Bitmap, 3> chassis;
-
-  void DecodeAll() {
-    using namespace artdata;
-    list[0] = Decode(kIndexPointerPng, kIndexPointerPngSize);
-    list[1] = Decode(kKnobBodyPng, kKnobBodyPngSize);
-    list[2] = Decode(kRedMicroswitchPng, kRedMicroswitchPngSize);
-    list[3] = Decode(kGreenMicroswitchPng, kGreenMicroswitchPngSize);
-    list[4] = Decode(kStripDialPng, kStripDialPngSize);
-    list[5] = Decode(kMeterCoverPng, kMeterCoverPngSize);
-    list[6] = Decode(kGainBarPng, kGainBarPngSize);
-    chassis[0] = Decode(kChassisQVX1Png, kChassisQVX1PngSize);
-    chassis[1] = Decode(kChassisQVX1_SCPng, kChassisQVX1_SCPngSize);
-    chassis[2] = Decode(kChassisQVX1_SCMPng, kChassisQVX1_SCMPngSize);
-  }
-};
+// Per size: the pictures in the order of artdata::slot, then the chassis.
+constexpr int kNumBitmaps = artdata::kNumPictureSlots + artdata::kNumChassis;
 
 // Decoded on first use and kept until the library is unloaded, when the
-// pictures' destructor frees them. Not a function-local static: its guard
+// bitmaps' destructors free them. Not function-local statics: their guards
 // would make the C++ runtime create a mutex that outlives the library, one
-// per load on Windows. The first caller decodes; any other waits for it.
-constinit Pictures gPictures;
-std::atomic<int> gDecoded{0};  // 0 not yet, 1 being decoded, 2 ready
+// per load on Windows. Each picture of each size has its own flag, so only
+// what an editor shows is decoded (one chassis of three, and only the sizes
+// it is opened at). The first caller decodes; any other waits for it.
+constinit std::array<std::array<widgets::Bitmap, kNumBitmaps>, kNumEditorScales> gBitmaps;
+// 0 not yet, 1 being decoded, 2 ready.
+constinit std::array<std::array<std::atomic<int>, kNumBitmaps>, kNumEditorScales> gDecoded{};
 
-const Pictures& All() {
-  if (gDecoded.load(std::memory_order_acquire) != 2) {
+const widgets::Bitmap& Decoded(int sizeIndex, int bitmap, const artdata::PngBytes& png) {
+  std::atomic<int>& state = gDecoded[sizeIndex][bitmap];
+  if (state.load(std::memory_order_acquire) != 2) {
     int expected = 0;
-    if (gDecoded.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-      gPictures.DecodeAll();
-      gDecoded.store(2, std::memory_order_release);
+    if (state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+      gBitmaps[sizeIndex][bitmap] = Decode(png);
+      state.store(2, std::memory_order_release);
     } else {
-      while (gDecoded.load(std::memory_order_acquire) != 2) std::this_thread::yield();
+      while (state.load(std::memory_order_acquire) != 2) std::this_thread::yield();
     }
   }
-  return gPictures;
+  return gBitmaps[sizeIndex][bitmap];
+}
+
+// The index of a size in kEditorScales; 100 % for any other.
+int SizeIndex(int scale) {
+  const int i = EditorScaleIndex(scale);
+  return i >= 0 ? i : 0;
+}
+
+int SlotOf(Picture picture) {
+  switch (picture) {
+    case Picture::IndexPointer: return artdata::slot::IndexPointer;
+    case Picture::KnobBody: return artdata::slot::KnobBody;
+    case Picture::RedMicroswitch: return artdata::slot::RedMicroswitch;
+    case Picture::GreenMicroswitch: return artdata::slot::GreenMicroswitch;
+    case Picture::StripDial: return artdata::slot::StripDial;
+    case Picture::MeterCover: return artdata::slot::MeterCover;
+    case Picture::GainBar: return artdata::slot::GainBar;
+  }
+  return artdata::slot::StripDial;
 }
 
 }  // namespace
 
-const widgets::Bitmap& GetPicture(Picture picture) {
-  switch (picture) {
-    case Picture::IndexPointer: return All().list[0];
-    case Picture::KnobBody: return All().list[1];
-    case Picture::RedMicroswitch: return All().list[2];
-    case Picture::GreenMicroswitch: return All().list[3];
-    case Picture::StripDial: return All().list[4];
-    case Picture::MeterCover: return All().list[5];
-    case Picture::GainBar: return All().list[6];
-  }
-  return All().list[4];
+const widgets::Bitmap& GetPicture(Picture picture, int scale) {
+  const int size = SizeIndex(scale), slot = SlotOf(picture);
+  return Decoded(size, slot, artdata::kPictures[size][slot]);
 }
 
-const widgets::Bitmap& Chassis(ChannelLayout layout) {
-  const int i = static_cast<int>(layout);
-  return All().chassis[i >= 0 && i < 3 ? i : 1];
+const widgets::Bitmap& Chassis(ChannelLayout layout, int scale) {
+  const int size = SizeIndex(scale);
+  const int l = static_cast<int>(layout);
+  const int i = l >= 0 && l < artdata::kNumChassis ? l : static_cast<int>(ChannelLayout::StereoSideChain);
+  return Decoded(size, artdata::kNumPictureSlots + i, artdata::kChassisPictures[size][i]);
 }
 
-const widgets::Font& ReadoutFont() { return artdata::kReadoutFont; }
+const widgets::Font& ReadoutFont(int scale) { return artdata::kReadoutFonts[SizeIndex(scale)]; }
 
 }  // namespace qvx::editor

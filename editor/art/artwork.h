@@ -10,6 +10,7 @@
 namespace qvx::editor {
 
 // The image list: index, role and transparent colour of each picture.
+// Sizes are those at 100 %.
 enum class Picture : int {
   IndexPointer = 0,      // 10 x 10, pointer dot of the large knobs
   KnobBody = 1,          // 49 x 49, knob body
@@ -23,10 +24,23 @@ enum class Picture : int {
 inline constexpr widgets::Pixel kPointerTransparent = widgets::Rgb(102, 102, 102);
 inline constexpr widgets::Pixel kBlackTransparent = widgets::Rgb(0, 0, 0);
 
-const widgets::Bitmap& GetPicture(Picture picture);
+// Every picture and the font exist at each of the editor's sizes
+// (kEditorScales, in percent); a size that is not one of them gives the
+// 100 % artwork. Sizes are decoded on first use, each picture on its own, and
+// kept until the library is unloaded. Call from the user-interface thread (or
+// any thread: a concurrent first use waits for the one decoding).
+//
+// At a size, a picture is ScaledPx of its 100 % size in each direction and
+// is drawn for the controls the window places by ScaledPx: the switches and
+// the knob body centred on their pictures, the pointer dot on the centre of
+// its picture (width / 2.0, height / 2.0), and the meter pictures' segments on
+// the device rows ScaledPx of their panel rows, so that a meter picture of
+// height ScaledPx(h) ends where the chassis's scale has row h begin.
+const widgets::Bitmap& GetPicture(Picture picture, int scale = 100);
 // The background ("Chassis") of a build: panel, legends, unlit switches, meter scales.
-const widgets::Bitmap& Chassis(ChannelLayout layout);
-// The read-out font: Liberation Sans (Arial's metrics) at 11 pixels.
-const widgets::Font& ReadoutFont();
+const widgets::Bitmap& Chassis(ChannelLayout layout, int scale = 100);
+// The read-out font: Liberation Sans (Arial's metrics) at 11 pixels times
+// scale / 100, with advances in whole pixels.
+const widgets::Font& ReadoutFont(int scale = 100);
 
 }  // namespace qvx::editor

@@ -1,13 +1,20 @@
-// Draws the editor's pictures and bakes its read-out font. Runs at build time:
+// Draws the editor's pictures and bakes its read-out font, at every editor
+// size. Runs at build time:
 //
 //   generate_artwork FONT_REGULAR FONT_BOLD OUT_CPP [PNG_DIR]
 //
-// writes OUT_CPP (every picture as PNG bytes, and the baked font) and, when
-// PNG_DIR is given, each picture as a PNG file there for inspection.
+// writes OUT_CPP (every picture as PNG bytes, and the baked font, per size;
+// the tables of art/art_data.h) and, when PNG_DIR is given, each picture as a
+// PNG file there for inspection, named Name@percent.png (KnobBody@150.png).
 //
 // Everything is drawn with signed distances (one sample per pixel, the edge
 // blended over one pixel) in premultiplied floating-point RGBA, and text with
-// stb_truetype at sub-pixel positions.
+// stb_truetype at sub-pixel positions. Each size is drawn for itself, never
+// enlarged from another: positions and sizes that the panel layout gives
+// become whole device pixels by ScaledPx, exactly where the window places its
+// controls, and what is drawn relative to them scales by the size's factor.
+// At 100 % the factor is exactly 1 and every position a whole number, so
+// that size is the panel drawn in its own units.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +30,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "editor/art/art_data.h"
 #include "editor/panel_layout.h"
 
 namespace {
@@ -234,6 +242,28 @@ void Text(Canvas& c, const TextStyle& s, const std::string& text, float x, float
   }
 }
 
+// ---- Sizes ----
+
+// The size being drawn. Px places what the panel layout gives (positions of
+// controls, read-outs and meters, picture sizes, the panel's own lines) on
+// whole device pixels, as the window does; s scales whatever is drawn
+// relative to such a point (radii, offsets, line widths, font sizes).
+struct Zoom {
+  int percent;
+  float s;
+
+  explicit Zoom(int scalePercent) : percent(scalePercent), s(scalePercent / 100.0f) {}
+  int Px(int units) const { return ScaledPx(units, percent); }
+  // The panel unit that device pixel i, counted from a point placed by Px,
+  // belongs to: unit u covers the pixels [Px(u), Px(u + 1)).
+  int UnitAt(int i) const {
+    int u = i * 100 / percent;
+    while (u > 0 && Px(u) > i) --u;
+    while (Px(u + 1) <= i) ++u;
+    return u;
+  }
+};
+
 // ---- Palette ----
 
 const Colour kPanelTop = C(62, 64, 68);
@@ -249,72 +279,112 @@ const Colour kEngraveLight = C(120, 122, 128, 0.35f);
 
 struct Fonts {
   Face regular, bold;
-  TextStyle Legend() const { return {&bold, 8.0f, kLegend, 0.7f}; }
-  TextStyle Small() const { return {&bold, 7.0f, kSubtle, 0.4f}; }
-  TextStyle Unit() const { return {&regular, 8.0f, kSubtle, 0.2f}; }
+  TextStyle Legend(const Zoom& z) const { return {&bold, 8.0f * z.s, kLegend, 0.7f * z.s}; }
+  TextStyle Small(const Zoom& z) const { return {&bold, 7.0f * z.s, kSubtle, 0.4f * z.s}; }
+  TextStyle Unit(const Zoom& z) const { return {&regular, 8.0f * z.s, kSubtle, 0.2f * z.s}; }
 };
 
 // ---- Panel elements ----
 
-// An engraved line: a dark groove with a light lower edge.
-void Engrave(Canvas& c, float x0, float y0, float x1, float y1) {
-  Line(c, x0, y0, x1, y1, 1, kEngraveDark);
-  Line(c, x0 + (y0 == y1 ? 0 : 1), y0 + (y0 == y1 ? 1 : 0), x1 + (y0 == y1 ? 0 : 1), y1 + (y0 == y1 ? 1 : 0), 1,
-       kEngraveLight);
+// An engraved line: a dark groove with a light lower edge, both one hairline
+// (Px(1) device pixels) wide.
+void Engrave(Canvas& c, const Zoom& z, float x0, float y0, float x1, float y1) {
+  const float hair = z.Px(1);
+  Line(c, x0, y0, x1, y1, hair, kEngraveDark);
+  Line(c, x0 + (y0 == y1 ? 0 : hair), y0 + (y0 == y1 ? hair : 0), x1 + (y0 == y1 ? 0 : hair),
+       y1 + (y0 == y1 ? hair : 0), hair, kEngraveLight);
 }
 
-// A recessed window: shadowed inside, a light edge below.
-void Recess(Canvas& c, float x0, float y0, float x1, float y1, float r, Colour fill) {
-  FillRoundRect(c, x0 - 1, y0 - 1, x1 + 1, y1 + 1.6f, r + 1, C(130, 132, 138, 0.35f));
-  FillRoundRect(c, x0 - 1, y0 - 1, x1 + 1, y1 + 1, r + 1, C(10, 10, 12));
+// A recessed window: shadowed inside, a light edge below. The dark frame is
+// a hairline of whole device pixels around the window.
+void Recess(Canvas& c, const Zoom& z, float x0, float y0, float x1, float y1, float r, Colour fill) {
+  const float hair = z.Px(1);
+  FillRoundRect(c, x0 - hair, y0 - hair, x1 + hair, y1 + hair + 0.6f * z.s, r + hair, C(130, 132, 138, 0.35f));
+  FillRoundRect(c, x0 - hair, y0 - hair, x1 + hair, y1 + hair, r + hair, C(10, 10, 12));
   FillRoundRect(c, x0, y0, x1, y1, r, fill);
 }
 
-// The unlit socket of a 13 x 13 switch or button at (left, top).
-void SwitchSocket(Canvas& c, int left, int top, Colour lens) {
-  const float cx = left + 6.5f, cy = top + 6.5f;
-  FillCircle(c, cx, cy + 0.8f, 7.6f, C(0, 0, 0, 0.45f));
-  FillCircle(c, cx, cy, 6.4f, [=](float x, float y) {
-    const float t = Clamp01((y - (cy - 6.4f)) / 12.8f);
+// The unlit socket of a switch or button whose picture has its top-left
+// corner at (left, top) in device pixels: centred where the picture is.
+void SwitchSocket(Canvas& c, const Zoom& z, int left, int top, Colour lens) {
+  const float s = z.s;
+  const float cx = left + z.Px(kSwitchSize) / 2.0f, cy = top + z.Px(kSwitchSize) / 2.0f;
+  FillCircle(c, cx, cy + 0.8f * s, 7.6f * s, C(0, 0, 0, 0.45f));
+  FillCircle(c, cx, cy, 6.4f * s, [=](float x, float y) {
+    const float t = Clamp01((y - (cy - 6.4f * s)) / (12.8f * s));
     return Mix(C(150, 152, 158), C(40, 41, 44), t);
   });
-  FillCircle(c, cx, cy, 5.1f, [=](float x, float y) {
-    const float d = std::hypot(x - (cx - 1.2f), y - (cy - 1.5f)) / 6.0f;
+  FillCircle(c, cx, cy, 5.1f * s, [=](float x, float y) {
+    const float d = std::hypot(x - (cx - 1.2f * s), y - (cy - 1.5f * s)) / (6.0f * s);
     return Mix(Scale(lens, 1.5f), Scale(lens, 0.55f), Clamp01(d));
   });
-  FillCircle(c, cx - 1.6f, cy - 1.8f, 1.3f, C(255, 255, 255, 0.16f));
+  FillCircle(c, cx - 1.6f * s, cy - 1.8f * s, 1.3f * s, C(255, 255, 255, 0.16f));
 }
 
 // Legend right of a switch, vertically centred on it.
-void SwitchLegend(Canvas& c, const Fonts& f, int left, int top, const std::string& text) {
-  Text(c, f.Legend(), text, left + 18, top + 10);
+void SwitchLegend(Canvas& c, const Fonts& f, const Zoom& z, int left, int top, const std::string& text) {
+  Text(c, f.Legend(z), text, left + 18 * z.s, top + 10 * z.s);
 }
 
-// Scale of a large knob at (left, top): ticks from 7 to 5 o'clock, end values.
-void KnobScale(Canvas& c, const Fonts& f, int left, int top, const std::string& minText, const std::string& maxText) {
-  const float cx = left + kKnobSize / 2.0f, cy = top + kKnobSize / 2.0f;
+// Scale of a large knob whose picture is at (left, top) in device pixels:
+// ticks from 7 to 5 o'clock around the picture's centre, end values.
+void KnobScale(Canvas& c, const Fonts& f, const Zoom& z, int left, int top, const std::string& minText,
+               const std::string& maxText) {
+  const float s = z.s;
+  const float cx = left + z.Px(kKnobSize) / 2.0f, cy = top + z.Px(kKnobSize) / 2.0f;
   // Drop shadow and a dark well under the knob.
-  FillCircle(c, cx + 0.8f, cy + 2.2f, 25.5f, C(0, 0, 0, 0.35f));
-  FillCircle(c, cx + 0.4f, cy + 1.2f, 24.8f, C(0, 0, 0, 0.45f));
+  FillCircle(c, cx + 0.8f * s, cy + 2.2f * s, 25.5f * s, C(0, 0, 0, 0.35f));
+  FillCircle(c, cx + 0.4f * s, cy + 1.2f * s, 24.8f * s, C(0, 0, 0, 0.45f));
   for (int i = 0; i <= 10; ++i) {
     const double a = (210.0 + 30.0 * i) * kPi / 180.0;
-    const float inner = 27.5f, outer = (i % 5 == 0) ? 32.0f : 30.5f;
+    const float inner = 27.5f * s, outer = ((i % 5 == 0) ? 32.0f : 30.5f) * s;
     const float sx = std::sin(a), sy = -std::cos(a);
-    Line(c, cx + inner * sx, cy + inner * sy, cx + outer * sx, cy + outer * sy, i % 5 == 0 ? 1.4f : 1.0f,
+    Line(c, cx + inner * sx, cy + inner * sy, cx + outer * sx, cy + outer * sy, (i % 5 == 0 ? 1.4f : 1.0f) * s,
          C(200, 200, 196, i % 5 == 0 ? 0.95f : 0.7f));
   }
-  const TextStyle s = f.Small();
-  Text(c, s, minText, cx - 21, cy + 33, Align::Right);
-  Text(c, s, maxText, cx + 21, cy + 33, Align::Left);
+  const TextStyle style = f.Small(z);
+  Text(c, style, minText, cx - 21 * s, cy + 33 * s, Align::Right);
+  Text(c, style, maxText, cx + 21 * s, cy + 33 * s, Align::Left);
 }
 
-// The dark window behind a knob's read-out, with the unit after it.
-void ReadoutWindow(Canvas& c, const Fonts& f, int left, int top, int width, const std::string& unit) {
-  Recess(c, left, top, left + width, top + 18, 2.5f, kReadoutBack);
-  if (!unit.empty()) Text(c, f.Unit(), unit, left + width + 4, top + 12.5f);
+// The dark window behind a knob's read-out, with the unit after it; its
+// edges are whole device pixels.
+void ReadoutWindow(Canvas& c, const Fonts& f, const Zoom& z, int left, int top, int width, const std::string& unit) {
+  Recess(c, z, left, top, left + width, top + z.Px(18), 2.5f * z.s, kReadoutBack);
+  if (!unit.empty()) Text(c, f.Unit(z), unit, left + width + 4 * z.s, top + 12.5f * z.s);
 }
 
-void MeterColumn(Canvas& c, int left, int top, bool levelScale);
+// ---- Meters ----
+//
+// A meter column is drawn per device pixel from the panel unit the pixel
+// belongs to (Zoom::UnitAt, counted from the column's top-left corner), so a
+// segment of unit rows [a, b) lights the device rows [Px(a), Px(b)) and a bar
+// of height Px(h) ends exactly where unit row h begins. The shaded edge
+// columns are one hairline (Px(1) device pixels) wide on either side.
+
+// Level meters: one 2-unit segment per dB with a 1-unit gap; red down to
+// -3 dB, amber to -9 dB, green below. lit picks the lit or the unlit shade.
+Colour LevelSegment(int row, float shade, bool lit) {
+  if (row % 3 == 2) return C(12, 12, 13);
+  const int db = row / 3;
+  Colour on = db < 3 ? C(255, 52, 40) : (db < 9 ? C(255, 190, 40) : C(70, 230, 90));
+  Colour off = db < 3 ? C(62, 22, 20) : (db < 9 ? C(60, 48, 18) : C(22, 52, 27));
+  return Scale(lit ? on : off, shade);
+}
+
+// Gain meter: one 7-unit segment per dB with a 2-unit gap.
+Colour GainSegment(int row, float shade, bool lit) {
+  if (row % 9 >= 7) return C(12, 12, 13);
+  return Scale(lit ? C(255, 48, 36) : C(72, 73, 78), shade);
+}
+
+// Device pixel (x, y) of a meter column: a level or the gain meter, lit or not.
+Colour MeterPixel(const Zoom& z, int x, int y, bool gain, bool lit) {
+  const int width = z.Px(kMeterWidth), edge = z.Px(1);
+  const float shade = x < edge || x >= width - edge ? 0.78f : 1.0f;
+  const int row = z.UnitAt(y);
+  return gain ? GainSegment(row, shade, lit) : LevelSegment(row, shade, lit);
+}
 
 // ---- Pictures ----
 
@@ -353,21 +423,29 @@ std::vector<unsigned char> ToRgba(const Picture& p, bool opaque) {
   return out;
 }
 
-Picture PointerPicture() {
-  Picture p{Canvas(kPointerSize, kPointerSize), true, C(102, 102, 102)};
+// The knob's pointer dot, centred on the picture's centre (size / 2.0 in both
+// directions), which the dial places on its pointer circle.
+Picture PointerPicture(const Zoom& z) {
+  const float s = z.s;
+  const int size = z.Px(kPointerSize);
+  Picture p{Canvas(size, size), true, C(102, 102, 102)};
   Canvas& c = p.canvas;
-  FillCircle(c, 5, 5, 3.6f, C(0, 0, 0, 0.55f));
-  FillCircle(c, 5, 5, 2.6f,
-             [](float x, float y) { return Mix(C(255, 255, 250), C(206, 208, 204), Clamp01((y - 2.5f) / 5.0f)); });
+  const float cx = size / 2.0f, cy = size / 2.0f;
+  FillCircle(c, cx, cy, 3.6f * s, C(0, 0, 0, 0.55f));
+  FillCircle(c, cx, cy, 2.6f * s, [=](float x, float y) {
+    return Mix(C(255, 255, 250), C(206, 208, 204), Clamp01((y - (cy - 2.5f * s)) / (5.0f * s)));
+  });
   return p;
 }
 
-Picture KnobPicture() {
-  Picture p{Canvas(kKnobSize, kKnobSize), true, C(0, 0, 0)};
+Picture KnobPicture(const Zoom& z) {
+  const float s = z.s;
+  const int size = z.Px(kKnobSize);
+  Picture p{Canvas(size, size), true, C(0, 0, 0)};
   Canvas& c = p.canvas;
-  const float cx = kKnobSize / 2.0f, cy = kKnobSize / 2.0f;
+  const float cx = size / 2.0f, cy = size / 2.0f;
   // Knurled skirt, lit from the top left.
-  FillCircle(c, cx, cy, 23.6f, [=](float x, float y) {
+  FillCircle(c, cx, cy, 23.6f * s, [=](float x, float y) {
     const float a = std::atan2(y - cy, x - cx);
     const float light = 0.5f + 0.5f * std::cos(a + 2.3f);  // brightest towards the top left
     const float knurl = 0.5f + 0.5f * std::sin(a * 48.0f);
@@ -375,108 +453,106 @@ Picture KnobPicture() {
     return Scale(C(44, 45, 49), k);
   });
   // A bevel between skirt and cap.
-  FillCircle(c, cx, cy, 17.6f, [=](float x, float y) {
-    const float t = Clamp01((y - (cy - 17.6f)) / 35.2f);
+  FillCircle(c, cx, cy, 17.6f * s, [=](float x, float y) {
+    const float t = Clamp01((y - (cy - 17.6f * s)) / (35.2f * s));
     return Mix(C(120, 122, 128), C(18, 18, 20), t);
   });
   // The cap: dark brushed metal with a conic sheen.
-  FillCircle(c, cx, cy, 16.4f, [=](float x, float y) {
+  FillCircle(c, cx, cy, 16.4f * s, [=](float x, float y) {
     const float a = std::atan2(y - cy, x - cx);
-    const float r = std::hypot(x - cx, y - cy);
+    const float r = std::hypot(x - cx, y - cy) / s;
     const float sheen = std::pow(std::fabs(std::cos(a - 0.8f)), 6.0f);
     const float rings = 0.03f * std::sin(r * 3.7f);
     return Scale(C(58, 60, 65), 0.9f + 0.55f * sheen + rings);
   });
   // Soft highlight on the upper half of the cap.
-  FillCircle(c, cx - 3, cy - 5, 10.0f, [=](float x, float y) {
-    const float d = std::hypot(x - (cx - 3), y - (cy - 5)) / 10.0f;
+  FillCircle(c, cx - 3 * s, cy - 5 * s, 10.0f * s, [=](float x, float y) {
+    const float d = std::hypot(x - (cx - 3 * s), y - (cy - 5 * s)) / (10.0f * s);
     return C(255, 255, 255, 0.07f * (1 - d));
   });
   return p;
 }
 
-Picture MicroswitchPicture(Colour core, Colour rim) {
-  Picture p{Canvas(kSwitchSize, kSwitchSize), true, C(0, 0, 0)};
+Picture MicroswitchPicture(const Zoom& z, Colour core, Colour rim) {
+  const float s = z.s;
+  const int size = z.Px(kSwitchSize);
+  Picture p{Canvas(size, size), true, C(0, 0, 0)};
   Canvas& c = p.canvas;
-  const float cx = 6.5f, cy = 6.5f;
-  FillCircle(c, cx, cy, 6.4f,
-             [=](float x, float y) { return Mix(C(150, 152, 158), C(40, 41, 44), Clamp01((y - 0.1f) / 12.8f)); });
-  FillCircle(c, cx, cy, 5.1f, [=](float x, float y) {
-    const float d = Clamp01(std::hypot(x - cx, y - cy) / 5.1f);
+  const float cx = size / 2.0f, cy = size / 2.0f;
+  const float top = cy - 6.5f * s;  // of the switch's 13 units, 0 at 100 %
+  FillCircle(c, cx, cy, 6.4f * s, [=](float x, float y) {
+    return Mix(C(150, 152, 158), C(40, 41, 44), Clamp01((y - (top + 0.1f * s)) / (12.8f * s)));
+  });
+  FillCircle(c, cx, cy, 5.1f * s, [=](float x, float y) {
+    const float d = Clamp01(std::hypot(x - cx, y - cy) / (5.1f * s));
     return Mix(core, rim, d * d);
   });
-  FillCircle(c, cx - 1.5f, cy - 1.8f, 1.5f, C(255, 255, 255, 0.55f));
+  FillCircle(c, cx - 1.5f * s, cy - 1.8f * s, 1.5f * s, C(255, 255, 255, 0.55f));
   return p;
 }
 
-Picture StripDialPicture() {
+Picture StripDialPicture(const Zoom& z) {
   // All of it is the transparent colour (black): the strip dial is an
   // invisible drag area.
-  return {Canvas(kStripDialWidth, kStripDialHeight, C(0, 0, 0)), false, {}};
+  return {Canvas(z.Px(kStripDialWidth), z.Px(kStripDialHeight), C(0, 0, 0)), false, {}};
 }
 
-// Level meters: one 2-pixel segment per dB with a 1-pixel gap; red down to
-// -3 dB, amber to -9 dB, green below. lit picks the lit or the unlit shade.
-Colour LevelSegment(int row, int column, bool lit) {
-  if (row % 3 == 2) return C(12, 12, 13);
-  const int db = row / 3;
-  Colour on = db < 3 ? C(255, 52, 40) : (db < 9 ? C(255, 190, 40) : C(70, 230, 90));
-  Colour off = db < 3 ? C(62, 22, 20) : (db < 9 ? C(60, 48, 18) : C(22, 52, 27));
-  const float shade = column == 0 || column == 5 ? 0.78f : 1.0f;
-  return Scale(lit ? on : off, shade);
-}
-
-// Gain meter: one 7-pixel segment per dB with a 2-pixel gap.
-Colour GainSegment(int row, int column, bool lit) {
-  if (row % 9 >= 7) return C(12, 12, 13);
-  const float shade = column == 0 || column == 5 ? 0.78f : 1.0f;
-  return Scale(lit ? C(255, 48, 36) : C(72, 73, 78), shade);
-}
-
-Picture MeterPicture(bool gain) {
-  Picture p{Canvas(kMeterWidth, kMeterHeight), false, {}};
-  for (int y = 0; y < kMeterHeight; ++y)
-    for (int x = 0; x < kMeterWidth; ++x)
-      p.canvas.Over(x, y, gain ? GainSegment(y, x, true) : LevelSegment(y, x, false), 1);
+// MeterCover: the unlit level scale, shown over the lit one down to the
+// level; GainBar: the lit gain meter, shown down to the gain reduction.
+Picture MeterPicture(const Zoom& z, bool gain) {
+  Picture p{Canvas(z.Px(kMeterWidth), z.Px(kMeterHeight)), false, {}};
+  for (int y = 0; y < p.canvas.h; ++y)
+    for (int x = 0; x < p.canvas.w; ++x) p.canvas.Over(x, y, MeterPixel(z, x, y, gain, gain), 1);
   return p;
 }
 
-void MeterColumn(Canvas& c, int left, int top, bool levelScale) {
-  for (int y = 0; y < kMeterHeight; ++y)
-    for (int x = 0; x < kMeterWidth; ++x)
-      c.Over(left + x, top + y, levelScale ? LevelSegment(y, x, true) : GainSegment(y, x, false), 1);
+// The chassis's own meter column at (left, top) in device pixels: the lit
+// level scale, or the unlit gain scale.
+void MeterColumn(Canvas& c, const Zoom& z, int left, int top, bool levelScale) {
+  for (int y = 0; y < z.Px(kMeterHeight); ++y)
+    for (int x = 0; x < z.Px(kMeterWidth); ++x)
+      c.Over(left + x, top + y, MeterPixel(z, x, y, !levelScale, levelScale), 1);
 }
 
 // ---- The chassis ----
 
-void Screw(Canvas& c, float cx, float cy) {
-  FillCircle(c, cx + 0.5f, cy + 0.8f, 4.4f, C(0, 0, 0, 0.5f));
-  FillCircle(c, cx, cy, 3.9f,
-             [=](float x, float y) { return Mix(C(170, 172, 176), C(70, 72, 76), Clamp01((y - cy + 4) / 8)); });
-  Line(c, cx - 2.6f, cy + 1.2f, cx + 2.6f, cy - 1.2f, 1.1f, C(30, 30, 32));
+void Screw(Canvas& c, const Zoom& z, float cx, float cy) {
+  const float s = z.s;
+  FillCircle(c, cx + 0.5f * s, cy + 0.8f * s, 4.4f * s, C(0, 0, 0, 0.5f));
+  FillCircle(c, cx, cy, 3.9f * s, [=](float x, float y) {
+    return Mix(C(170, 172, 176), C(70, 72, 76), Clamp01((y - cy + 4 * s) / (8 * s)));
+  });
+  Line(c, cx - 2.6f * s, cy + 1.2f * s, cx + 2.6f * s, cy - 1.2f * s, 1.1f * s, C(30, 30, 32));
 }
 
-void Logo(Canvas& c, const Fonts& f, Point at) {
+void Logo(Canvas& c, const Fonts& f, const Zoom& z, Point at) {
+  const float s = z.s;
+  const int left = z.Px(at.left), top = z.Px(at.top);
   // An emblem: a ring with a compression curve, then the name.
-  const float ex = at.left + 20.0f, ey = at.top + 24.0f;
-  FillCircle(c, ex, ey, 16.5f, C(0, 0, 0, 0.35f));
-  Fill(c, int(ex) - 20, int(ey) - 20, int(ex) + 20, int(ey) + 20, RingSdf(ex, ey, 15.0f, 1.3f), kAccent);
+  const float ex = left + 20.0f * s, ey = top + 24.0f * s;
+  const int box = int(std::ceil(20 * s));
+  FillCircle(c, ex, ey, 16.5f * s, C(0, 0, 0, 0.35f));
+  Fill(c, int(ex) - box, int(ey) - box, int(ex) + box, int(ey) + box, RingSdf(ex, ey, 15.0f * s, 1.3f * s), kAccent);
   // Input/output curve: unity up to the knee, then flat.
-  Line(c, ex - 9, ey + 8, ex + 1, ey - 2, 1.8f, kLegend);
-  Line(c, ex + 1, ey - 2, ex + 10, ey - 5, 1.8f, kLegend);
-  Text(c, {&f.bold, 15.0f, kLegend, 0.6f}, "TOLVANE", at.left + 41.0f, at.top + 24.0f);
-  Text(c, {&f.bold, 8.0f, kAccent, 3.1f}, "AUDIO", at.left + 42.0f, at.top + 36.0f);
+  Line(c, ex - 9 * s, ey + 8 * s, ex + 1 * s, ey - 2 * s, 1.8f * s, kLegend);
+  Line(c, ex + 1 * s, ey - 2 * s, ex + 10 * s, ey - 5 * s, 1.8f * s, kLegend);
+  Text(c, {&f.bold, 15.0f * s, kLegend, 0.6f * s}, "TOLVANE", left + 41.0f * s, top + 24.0f * s);
+  Text(c, {&f.bold, 8.0f * s, kAccent, 3.1f * s}, "AUDIO", left + 42.0f * s, top + 36.0f * s);
 }
 
-void ManualButton(Canvas& c, const Fonts& f, Point at) {
-  const float cx = at.left + 20.0f, cy = at.top + 16.0f;
-  FillCircle(c, cx + 0.5f, cy + 1.2f, 13.5f, C(0, 0, 0, 0.5f));
-  FillCircle(c, cx, cy, 12.8f,
-             [=](float x, float y) { return Mix(C(120, 122, 128), C(36, 37, 40), Clamp01((y - cy + 12.8f) / 25.6f)); });
-  FillCircle(c, cx, cy, 11.2f,
-             [=](float x, float y) { return Mix(C(54, 56, 60), C(34, 35, 38), Clamp01((y - cy + 11.2f) / 22.4f)); });
-  Text(c, {&f.bold, 17.0f, kLegend, 0}, "?", cx, cy + 6.2f, Align::Centre);
-  Text(c, {&f.bold, 6.5f, kSubtle, 0.6f}, "MANUAL", cx, at.top + 38.0f, Align::Centre);
+void ManualButton(Canvas& c, const Fonts& f, const Zoom& z, Point at) {
+  const float s = z.s;
+  const int left = z.Px(at.left), top = z.Px(at.top);
+  const float cx = left + 20.0f * s, cy = top + 16.0f * s;
+  FillCircle(c, cx + 0.5f * s, cy + 1.2f * s, 13.5f * s, C(0, 0, 0, 0.5f));
+  FillCircle(c, cx, cy, 12.8f * s, [=](float x, float y) {
+    return Mix(C(120, 122, 128), C(36, 37, 40), Clamp01((y - cy + 12.8f * s) / (25.6f * s)));
+  });
+  FillCircle(c, cx, cy, 11.2f * s, [=](float x, float y) {
+    return Mix(C(54, 56, 60), C(34, 35, 38), Clamp01((y - cy + 11.2f * s) / (22.4f * s)));
+  });
+  Text(c, {&f.bold, 17.0f * s, kLegend, 0}, "?", cx, cy + 6.2f * s, Align::Centre);
+  Text(c, {&f.bold, 6.5f * s, kSubtle, 0.6f * s}, "MANUAL", cx, top + 38.0f * s, Align::Centre);
 }
 
 const char* BuildBadge(ChannelLayout layout) {
@@ -521,121 +597,141 @@ ControlLegend LegendOf(int param) {
   }
 }
 
-// Numbers beside a meter: dB values at their rows.
-void MeterScale(Canvas& c, const Fonts& f, int left, int top, int pixelsPerDb, const std::vector<int>& values,
+// Numbers beside a meter whose column is at top (device pixels): dB values
+// at the top edge of their segments, with a hairline tick.
+void MeterScale(Canvas& c, const Fonts& f, const Zoom& z, int top, int unitsPerDb, const std::vector<int>& values,
                 Align align, float x) {
-  const TextStyle s = f.Small();
+  const TextStyle style = f.Small(z);
+  const float hair = z.Px(1);
   for (int v : values) {
-    const float y = top + v * pixelsPerDb;
-    Text(c, s, v == 0 ? "0" : "-" + std::to_string(v), x, y + 3.5f, align);
-    const float tx0 = align == Align::Left ? x - 4 : x + 1.5f;
-    Line(c, tx0, y + 0.5f, tx0 + 2.5f, y + 0.5f, 1, C(170, 170, 170, 0.7f));
+    const float y = top + z.Px(v * unitsPerDb);
+    Text(c, style, v == 0 ? "0" : "-" + std::to_string(v), x, y + 3.5f * z.s, align);
+    const float tx0 = align == Align::Left ? x - 4 * z.s : x + 1.5f * z.s;
+    Line(c, tx0, y + hair / 2, tx0 + 2.5f * z.s, y + hair / 2, hair, C(170, 170, 170, 0.7f));
   }
-  (void)left;
 }
 
-Canvas Chassis(ChannelLayout layout, const Fonts& f) {
+Canvas Chassis(ChannelLayout layout, const Fonts& f, const Zoom& z) {
   const PanelLayout& p = PanelLayoutOf(layout);
-  Canvas c(kPanelWidth, kPanelHeight, kPanelBottom);
+  const float s = z.s;
+  const int width = z.Px(kPanelWidth), height = z.Px(kPanelHeight);
+  const float hair = z.Px(1);
+  Canvas c(width, height, kPanelBottom);
 
-  // Faceplate: a vertical gradient with fine horizontal brushing.
-  for (int y = 0; y < kPanelHeight; ++y) {
-    const float t = float(y) / kPanelHeight;
+  // Faceplate: a vertical gradient with fine horizontal brushing, per device
+  // pixel; the streaks keep their length in panel units.
+  for (int y = 0; y < height; ++y) {
+    const float t = float(y) / height;
     const float rowNoise = (Hash(0, y, 7) - 0.5f) * 0.03f;
-    for (int x = 0; x < kPanelWidth; ++x) {
-      const float streak = (Hash(x / 23, y, 3) - 0.5f) * 0.025f + (Hash(x / 7, y, 5) - 0.5f) * 0.012f;
+    for (int x = 0; x < width; ++x) {
+      const int u = x * 100 / z.percent;
+      const float streak = (Hash(u / 23, y, 3) - 0.5f) * 0.025f + (Hash(u / 7, y, 5) - 0.5f) * 0.012f;
       c.Over(x, y, Scale(Mix(kPanelTop, kPanelBottom, t), 1 + rowNoise + streak), 1);
     }
   }
 
   // Header band with the logo, the name and the manual button.
-  FillRect(c, 0, 0, kPanelWidth, 58, kHeader);
-  for (int y = 0; y < 58; ++y)
-    for (int x = 0; x < kPanelWidth; ++x) c.Over(x, y, C(255, 255, 255), 0.035f * (1 - y / 58.0f));
-  FillRect(c, 0, 58, kPanelWidth, 59.2f, kAccent);
-  FillRect(c, 0, 59.2f, kPanelWidth, 61, C(0, 0, 0, 0.45f));
-  Logo(c, f, p.logo);
-  Text(c, {&f.bold, 30.0f, kLegend, 1.0f}, "QVX-1", 176, 38);
-  Text(c, {&f.bold, 7.5f, kSubtle, 2.4f}, "DYNAMICS PROCESSOR", 178, 50);
-  Line(c, 298, 20, 298, 48, 1, C(90, 92, 96, 0.6f));
-  Text(c, {&f.bold, 7.0f, kAccent, 1.6f}, BuildBadge(layout), 308, 31);
-  Text(c, {&f.bold, 7.0f, kSubtle, 1.6f}, "UPWARD  \xB7  OPTO  \xB7  PDE", 308, 43);
-  ManualButton(c, f, p.usersManual);
-  Screw(c, 545, 15);
-  Screw(c, 545, 44);
+  const int header = z.Px(58);
+  FillRect(c, 0, 0, width, header, kHeader);
+  for (int y = 0; y < header; ++y)
+    for (int x = 0; x < width; ++x) c.Over(x, y, C(255, 255, 255), 0.035f * (1 - y / float(header)));
+  const float accentEnd = header + 1.2f * s;
+  FillRect(c, 0, header, width, accentEnd, kAccent);
+  FillRect(c, 0, accentEnd, width, z.Px(61), C(0, 0, 0, 0.45f));
+  Logo(c, f, z, p.logo);
+  Text(c, {&f.bold, 30.0f * s, kLegend, 1.0f * s}, "QVX-1", z.Px(176), z.Px(38));
+  Text(c, {&f.bold, 7.5f * s, kSubtle, 2.4f * s}, "DYNAMICS PROCESSOR", z.Px(178), z.Px(50));
+  Line(c, z.Px(298), z.Px(20), z.Px(298), z.Px(48), hair, C(90, 92, 96, 0.6f));
+  Text(c, {&f.bold, 7.0f * s, kAccent, 1.6f * s}, BuildBadge(layout), z.Px(308), z.Px(31));
+  Text(c, {&f.bold, 7.0f * s, kSubtle, 1.6f * s}, "UPWARD  \xB7  OPTO  \xB7  PDE", z.Px(308), z.Px(43));
+  ManualButton(c, f, z, p.usersManual);
+  Screw(c, z, z.Px(545), z.Px(15));
+  Screw(c, z, z.Px(545), z.Px(44));
 
   // Bottom rail for the strip read-outs.
-  FillRect(c, 0, 290, kPanelWidth, kPanelHeight, kRail);
-  FillRect(c, 0, 289, kPanelWidth, 290, C(0, 0, 0, 0.6f));
-  FillRect(c, 0, 290, kPanelWidth, 291, C(110, 112, 118, 0.4f));
+  const int rail = z.Px(290);
+  FillRect(c, 0, rail, width, height, kRail);
+  FillRect(c, 0, rail - hair, width, rail, C(0, 0, 0, 0.6f));
+  FillRect(c, 0, rail, width, rail + hair, C(110, 112, 118, 0.4f));
 
   // Column separators of the main area.
-  Engrave(c, 132, 66, 132, 282);
-  Engrave(c, 404, 66, 404, 282);
-  Engrave(c, 8, 110 + (p.abButton.top - 126), 86, 110 + (p.abButton.top - 126));
-  Engrave(c, 8, 212, 86, 212);
+  Engrave(c, z, z.Px(132), z.Px(66), z.Px(132), z.Px(282));
+  Engrave(c, z, z.Px(404), z.Px(66), z.Px(404), z.Px(282));
+  const int compareRule = z.Px(110 + (p.abButton.top - 126));
+  Engrave(c, z, z.Px(8), compareRule, z.Px(86), compareRule);
+  Engrave(c, z, z.Px(8), z.Px(212), z.Px(86), z.Px(212));
 
   // Meters: the lit scale of the level meters, the grey scale of the gain meter.
-  auto meterWell = [&](int left, int top, int width) {
-    Recess(c, left - 2, top - 2, left + width + 2, top + kMeterHeight + 2, 1.5f, C(8, 8, 9));
+  const int meterWidth = z.Px(kMeterWidth), meterHeight = z.Px(kMeterHeight);
+  auto at = [&](int m) { return Point{z.Px(p.meters[m].left), z.Px(p.meters[m].top)}; };
+  auto meterWell = [&](int left, int top, int right) {
+    Recess(c, z, left - z.Px(2), top - z.Px(2), right + z.Px(2), top + meterHeight + z.Px(2), 1.5f * s, C(8, 8, 9));
   };
-  const bool mono = layout == ChannelLayout::MonoSideChain;
-  const Point inL = p.meters[meter::InL], outL = p.meters[meter::OutL], gain = p.meters[meter::Gain];
-  meterWell(inL.left, inL.top, mono ? kMeterWidth : 13);
-  meterWell(outL.left, outL.top, mono ? kMeterWidth : 13);
-  meterWell(gain.left, gain.top, kMeterWidth);
+  const Point inL = at(meter::InL), outL = at(meter::OutL), gain = at(meter::Gain);
+  const int inRight = (p.hasMeter[meter::InR] ? at(meter::InR).left : inL.left) + meterWidth;
+  const int outRight = (p.hasMeter[meter::OutR] ? at(meter::OutR).left : outL.left) + meterWidth;
+  meterWell(inL.left, inL.top, inRight);
+  meterWell(outL.left, outL.top, outRight);
+  meterWell(gain.left, gain.top, gain.left + meterWidth);
   for (int m : {meter::InL, meter::InR, meter::OutL, meter::OutR})
-    if (p.hasMeter[m]) MeterColumn(c, p.meters[m].left, p.meters[m].top, true);
-  MeterColumn(c, gain.left, gain.top, false);
+    if (p.hasMeter[m]) MeterColumn(c, z, at(m).left, at(m).top, true);
+  MeterColumn(c, z, gain.left, gain.top, false);
   const std::vector<int> levelMarks = {0, 6, 12, 20, 30, 40, 50};
-  const int inRight = p.hasMeter[meter::InR] ? p.meters[meter::InR].left + kMeterWidth : inL.left + kMeterWidth;
-  MeterScale(c, f, inL.left, inL.top, 3, levelMarks, Align::Left, inRight + 9);
-  MeterScale(c, f, outL.left, outL.top, 3, levelMarks, Align::Right, outL.left - 9);
-  MeterScale(c, f, gain.left, gain.top, 9, {0, 3, 6, 9, 12, 15, 18}, Align::Left, gain.left + kMeterWidth + 9);
-  const TextStyle legend = f.Legend();
-  const float meterLegendY = inL.top + kMeterHeight + 14;
+  MeterScale(c, f, z, inL.top, 3, levelMarks, Align::Left, inRight + 9 * s);
+  MeterScale(c, f, z, outL.top, 3, levelMarks, Align::Right, outL.left - 9 * s);
+  MeterScale(c, f, z, gain.top, 9, {0, 3, 6, 9, 12, 15, 18}, Align::Left, gain.left + meterWidth + 9 * s);
+  const TextStyle legend = f.Legend(z);
+  const float meterLegendY = inL.top + meterHeight + 14 * s;
   Text(c, legend, "IN", (inL.left + inRight) / 2.0f, meterLegendY, Align::Centre);
-  const int outRight = p.hasMeter[meter::OutR] ? p.meters[meter::OutR].left + kMeterWidth : outL.left + kMeterWidth;
   Text(c, legend, "OUT", (outL.left + outRight) / 2.0f, meterLegendY, Align::Centre);
-  Text(c, legend, "GR", gain.left + kMeterWidth / 2.0f, meterLegendY, Align::Centre);
-  if (!mono) {
-    const TextStyle tiny{&f.bold, 6.0f, kSubtle, 0};
+  Text(c, legend, "GR", gain.left + meterWidth / 2.0f, meterLegendY, Align::Centre);
+  if (layout != ChannelLayout::MonoSideChain) {
+    const TextStyle tiny{&f.bold, 6.0f * s, kSubtle, 0};
     for (int m : {meter::InL, meter::InR, meter::OutL, meter::OutR})
-      Text(c, tiny, m == meter::InL || m == meter::OutL ? "L" : "R", p.meters[m].left + 3.0f, inL.top - 4.0f, Align::Centre);
+      Text(c, tiny, m == meter::InL || m == meter::OutL ? "L" : "R", at(m).left + meterWidth / 2.0f, inL.top - 4.0f * s,
+           Align::Centre);
   }
-  Text(c, f.Small(), "dB", gain.left + kMeterWidth + 9, gain.top - 4.0f);
+  Text(c, f.Small(z), "dB", gain.left + meterWidth + 9 * s, gain.top - 4.0f * s);
 
   // Switches: unlit sockets and legends.
+  const int switchSize = z.Px(kSwitchSize);
   for (int i = 0; i < kNumParams; ++i) {
     const ParamControl& ctl = p.controls[i];
     if (ctl.kind == ControlKind::Switch) {
-      SwitchSocket(c, ctl.pos.left, ctl.pos.top, C(92, 26, 22));
+      const int left = z.Px(ctl.pos.left), top = z.Px(ctl.pos.top);
+      SwitchSocket(c, z, left, top, C(92, 26, 22));
       if (i == param::PhaseInv)
-        Text(c, legend, "PHASE", ctl.pos.left + 6.5f, 301, Align::Centre);
+        Text(c, legend, "PHASE", left + switchSize / 2.0f, z.Px(301), Align::Centre);
       else
-        SwitchLegend(c, f, ctl.pos.left, ctl.pos.top, LegendOf(i).name);
+        SwitchLegend(c, f, z, left, top, LegendOf(i).name);
     }
   }
 
   // Compare controls.
-  Text(c, f.Small(), "COMPARE", 13, p.abButton.top - 8.0f);
-  SwitchSocket(c, p.abButton.left, p.abButton.top, C(26, 78, 34));
-  SwitchLegend(c, f, p.abButton.left, p.abButton.top, "A / B");
-  SwitchSocket(c, p.copyButton.left, p.copyButton.top, C(70, 72, 78));
-  SwitchLegend(c, f, p.copyButton.left, p.copyButton.top, "COPY");
-  SwitchSocket(c, p.recallButton.left, p.recallButton.top, C(70, 72, 78));
-  SwitchLegend(c, f, p.recallButton.left, p.recallButton.top, "RECALL");
-  Text(c, f.Small(), "DETECTOR", 13, 221);
+  struct CompareControl {
+    Point pos;
+    Colour lens;
+    const char* legend;
+  };
+  Text(c, f.Small(z), "COMPARE", z.Px(13), z.Px(p.abButton.top) - 8.0f * s);
+  for (const CompareControl& b :
+       {CompareControl{p.abButton, C(26, 78, 34), "A / B"}, CompareControl{p.copyButton, C(70, 72, 78), "COPY"},
+        CompareControl{p.recallButton, C(70, 72, 78), "RECALL"}}) {
+    SwitchSocket(c, z, z.Px(b.pos.left), z.Px(b.pos.top), b.lens);
+    SwitchLegend(c, f, z, z.Px(b.pos.left), z.Px(b.pos.top), b.legend);
+  }
+  Text(c, f.Small(z), "DETECTOR", z.Px(13), z.Px(221));
 
   // Large knobs: scale, read-out window, name.
   for (int i = 0; i < kNumParams; ++i) {
     const ParamControl& ctl = p.controls[i];
     if (ctl.kind != ControlKind::LargeKnob) continue;
     const ControlLegend l = LegendOf(i);
-    KnobScale(c, f, ctl.pos.left, ctl.pos.top, l.minText, l.maxText);
-    const Point r = p.readouts[i];
-    ReadoutWindow(c, f, r.left - 5, r.top - 2, 41, l.unit);
-    Text(c, legend, l.name, ctl.pos.left + kKnobSize / 2.0f, r.top + 27.0f, Align::Centre);
+    const int left = z.Px(ctl.pos.left), top = z.Px(ctl.pos.top);
+    KnobScale(c, f, z, left, top, l.minText, l.maxText);
+    const int readoutLeft = z.Px(p.readouts[i].left), readoutTop = z.Px(p.readouts[i].top);
+    ReadoutWindow(c, f, z, readoutLeft - z.Px(5), readoutTop - z.Px(2), z.Px(41), l.unit);
+    Text(c, legend, l.name, left + z.Px(kKnobSize) / 2.0f, readoutTop + 27.0f * s, Align::Centre);
   }
 
   // Strip dials: a read-out window over the drag area, the name above.
@@ -643,12 +739,14 @@ Canvas Chassis(ChannelLayout layout, const Fonts& f) {
     const ParamControl& ctl = p.controls[i];
     if (ctl.kind != ControlKind::StripDial) continue;
     const ControlLegend l = LegendOf(i);
-    Recess(c, ctl.pos.left, ctl.pos.top - 2, ctl.pos.left + kStripDialWidth - 4, ctl.pos.top + 16, 2.5f, kReadoutBack);
-    if (l.unit && *l.unit) Text(c, f.Unit(), l.unit, ctl.pos.left + kStripDialWidth, ctl.pos.top + 10.5f);
-    Text(c, legend, l.name, ctl.pos.left + (kStripDialWidth - 4) / 2.0f, 301, Align::Centre);
+    const int left = z.Px(ctl.pos.left), top = z.Px(ctl.pos.top);
+    const int windowWidth = z.Px(kStripDialWidth - 4);
+    Recess(c, z, left, top - z.Px(2), left + windowWidth, top + z.Px(16), 2.5f * s, kReadoutBack);
+    if (l.unit && *l.unit) Text(c, f.Unit(z), l.unit, left + z.Px(kStripDialWidth), top + 10.5f * s);
+    Text(c, legend, l.name, left + windowWidth / 2.0f, z.Px(301), Align::Centre);
   }
-  Screw(c, 8, 298);
-  Screw(c, 552, 298);
+  Screw(c, z, z.Px(8), z.Px(298));
+  Screw(c, z, z.Px(552), z.Px(298));
   return c;
 }
 
@@ -673,21 +771,37 @@ std::vector<unsigned char> EncodePng(const std::vector<unsigned char>& rgba, int
   return png;
 }
 
-void WriteArray(std::ostream& out, const std::string& name, const std::vector<unsigned char>& bytes) {
-  out << "extern const unsigned char " << name << "[];\n";
-  out << "const unsigned char " << name << "[] = {";
+// Bytes as one string literal, which a compiler reads far faster than a list
+// of numbers: printable characters as they are, the rest as three-digit octal
+// escapes (which never run into a following digit). The array has room for
+// the literal's closing zero; sizeName holds the count without it.
+void WriteBytes(std::ostream& out, const std::string& name, const std::string& sizeName,
+                const std::vector<unsigned char>& bytes) {
+  out << "constexpr unsigned int " << sizeName << " = " << bytes.size() << ";\n";
+  out << "const unsigned char " << name << "[" << sizeName << " + 1] =";
+  std::string line;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 24 == 0) out << "\n ";
-    out << ' ' << int(bytes[i]) << ',';
+    const unsigned char b = bytes[i];
+    if (b >= 32 && b < 127 && b != '"' && b != '\\' && b != '?') {
+      line += static_cast<char>(b);
+    } else {
+      const char escape[] = {'\\', char('0' + (b >> 6)), char('0' + ((b >> 3) & 7)), char('0' + (b & 7)), 0};
+      line += escape;
+    }
+    if (line.size() >= 100 || i + 1 == bytes.size()) {
+      out << "\n    \"" << line << '"';
+      line.clear();
+    }
   }
-  out << "\n};\n";
-  out << "extern const unsigned int " << name << "Size;\n";
-  out << "const unsigned int " << name << "Size = " << bytes.size() << ";\n\n";
+  if (bytes.empty()) out << " \"\"";
+  out << ";\n";
 }
 
-// The read-out font: Liberation Sans at 11 pixels to the em (Arial, height -11).
-void BakeReadoutFont(std::ostream& out, const Face& face) {
-  const float size = 11.0f;
+// The read-out font: Liberation Sans at 11 pixels to the em (Arial, height
+// -11), times the size's factor. Writes its coverage and glyphs with the
+// given suffix and returns the Font's initialiser.
+std::string BakeReadoutFont(std::ostream& out, const Face& face, const Zoom& z, const std::string& suffix) {
+  const float size = 11.0f * z.s;
   const float scale = face.Scale(size);
   int ascent, descent, gap;
   stbtt_GetFontVMetrics(&face.info, &ascent, &descent, &gap);
@@ -708,13 +822,13 @@ void BakeReadoutFont(std::ostream& out, const Face& face) {
     glyphs << "    {" << x0 << ", " << y0 << ", " << w << ", " << h << ", " << std::lround(advance * scale) * 64 << ", "
            << offset << "},\n";
   }
-  WriteArray(out, "kReadoutCoverage", coverage);
-  out << "extern const qvx::widgets::Glyph kReadoutGlyphs[];\n";
-  out << "const qvx::widgets::Glyph kReadoutGlyphs[] = {\n" << glyphs.str() << "};\n";
-  // Constant-initialised: no code runs for it when the library is loaded.
-  out << "extern const qvx::widgets::Font kReadoutFont;\n";
-  out << "const qvx::widgets::Font kReadoutFont = {32, 95, kReadoutGlyphs, kReadoutCoverage, "
-      << std::lround(ascent * scale) << ", " << std::lround(-descent * scale) << "};\n\n";
+  const std::string coverageName = "kReadoutCoverage" + suffix, glyphsName = "kReadoutGlyphs" + suffix;
+  WriteBytes(out, coverageName, coverageName + "Size", coverage);
+  out << "const widgets::Glyph " << glyphsName << "[] = {\n" << glyphs.str() << "};\n\n";
+  std::ostringstream font;
+  font << "{32, 95, " << glyphsName << ", " << coverageName << ", " << std::lround(ascent * scale) << ", "
+       << std::lround(-descent * scale) << "}";
+  return font.str();
 }
 
 bool WritePngFile(const std::string& path, const std::vector<unsigned char>& png) {
@@ -739,33 +853,66 @@ int main(int argc, char** argv) {
     Picture picture;
     bool opaque;
   };
-  std::vector<Entry> entries;
-  entries.push_back({"IndexPointer", PointerPicture(), false});
-  entries.push_back({"KnobBody", KnobPicture(), false});
-  entries.push_back({"RedMicroswitch", MicroswitchPicture(C(255, 118, 96), C(214, 24, 16)), false});
-  entries.push_back({"GreenMicroswitch", MicroswitchPicture(C(170, 255, 150), C(30, 190, 50)), false});
-  entries.push_back({"StripDial", StripDialPicture(), true});
-  entries.push_back({"MeterCover", MeterPicture(false), true});
-  entries.push_back({"GainBar", MeterPicture(true), true});
-  const char* chassisNames[] = {"ChassisQVX1", "ChassisQVX1_SC", "ChassisQVX1_SCM"};
-  for (int layout = 0; layout < 3; ++layout)
-    entries.push_back({chassisNames[layout], {Chassis(static_cast<ChannelLayout>(layout), fonts), false, {}}, true});
+  // The pictures in the order of artdata::slot, then the chassis by layout.
+  auto drawAll = [&fonts](const Zoom& z) {
+    std::vector<Entry> entries;
+    entries.push_back({"IndexPointer", PointerPicture(z), false});
+    entries.push_back({"KnobBody", KnobPicture(z), false});
+    entries.push_back({"RedMicroswitch", MicroswitchPicture(z, C(255, 118, 96), C(214, 24, 16)), false});
+    entries.push_back({"GreenMicroswitch", MicroswitchPicture(z, C(170, 255, 150), C(30, 190, 50)), false});
+    entries.push_back({"StripDial", StripDialPicture(z), true});
+    entries.push_back({"MeterCover", MeterPicture(z, false), true});
+    entries.push_back({"GainBar", MeterPicture(z, true), true});
+    const char* chassisNames[] = {"ChassisQVX1", "ChassisQVX1_SC", "ChassisQVX1_SCM"};
+    for (int layout = 0; layout < 3; ++layout)
+      entries.push_back(
+          {chassisNames[layout], {Chassis(static_cast<ChannelLayout>(layout), fonts, z), false, {}}, true});
+    return entries;
+  };
+  constexpr int kNumEntries = artdata::kNumPictureSlots + artdata::kNumChassis;
 
   std::ostringstream out;
-  out << "// Generated by generate_artwork; do not edit.\n#include \"editor/widgets/font.h\"\n\n";
-  out << "namespace qvx::editor::artdata {\n\n";
-  for (const Entry& e : entries) {
-    const Canvas& c = e.picture.canvas;
-    const std::vector<unsigned char> rgba = ToRgba(e.picture, e.opaque);
-    const std::vector<unsigned char> png = EncodePng(rgba, c.w, c.h, e.opaque ? 3 : 4);
-    WriteArray(out, "k" + e.name + "Png", png);
-    if (!pngDir.empty() && !WritePngFile(pngDir + "/" + e.name + ".png", png)) {
-      std::fprintf(stderr, "generate_artwork: cannot write %s\n", (pngDir + "/" + e.name + ".png").c_str());
-      return 1;
+  out << "// Generated by generate_artwork; do not edit.\n#include \"editor/art/art_data.h\"\n\n";
+  out << "namespace qvx::editor::artdata {\nnamespace {\n\n";
+  std::vector<std::string> tables[kNumEntries], fontTable;
+  for (int percent : kEditorScales) {
+    const Zoom z(percent);
+    const std::string suffix = std::to_string(percent);
+    const std::vector<Entry> entries = drawAll(z);
+    for (int i = 0; i < kNumEntries; ++i) {
+      const Entry& e = entries[i];
+      const Canvas& c = e.picture.canvas;
+      const std::vector<unsigned char> rgba = ToRgba(e.picture, e.opaque);
+      const std::vector<unsigned char> png = EncodePng(rgba, c.w, c.h, e.opaque ? 3 : 4);
+      const std::string name = "k" + e.name + "Png" + suffix;
+      WriteBytes(out, name, name + "Size", png);
+      tables[i].push_back("{" + name + ", " + name + "Size}");
+      const std::string file = pngDir + "/" + e.name + "@" + suffix + ".png";
+      if (!pngDir.empty() && !WritePngFile(file, png)) {
+        std::fprintf(stderr, "generate_artwork: cannot write %s\n", file.c_str());
+        return 1;
+      }
     }
+    out << '\n';
+    fontTable.push_back(BakeReadoutFont(out, fonts.regular, z, suffix));
   }
-  BakeReadoutFont(out, fonts.regular);
-  out << "}  // namespace qvx::editor::artdata\n";
+  out << "}  // namespace\n\n";
+  // Constant-initialised: no code runs for them when the library is loaded.
+  auto writeTable = [&out](const char* declaration, int first, int count, const std::vector<std::string>* columns) {
+    out << "constinit " << declaration << " = {\n";
+    for (int size = 0; size < kNumEditorScales; ++size) {
+      out << "    {";
+      for (int i = first; i < first + count; ++i) out << (i > first ? ", " : "") << columns[i][size];
+      out << "},\n";
+    }
+    out << "};\n";
+  };
+  writeTable("const PngBytes kPictures[kNumEditorScales][kNumPictureSlots]", 0, artdata::kNumPictureSlots, tables);
+  writeTable("const PngBytes kChassisPictures[kNumEditorScales][kNumChassis]", artdata::kNumPictureSlots,
+             artdata::kNumChassis, tables);
+  out << "constinit const widgets::Font kReadoutFonts[kNumEditorScales] = {\n";
+  for (const std::string& font : fontTable) out << "    " << font << ",\n";
+  out << "};\n\n}  // namespace qvx::editor::artdata\n";
 
   std::ofstream file(outPath);
   file << out.str();

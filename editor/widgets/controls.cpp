@@ -50,7 +50,10 @@ void ImageControl::Paint(Bitmap& target, const Rect& clip) const {
   Blit(target, *picture_, Bounds().left, Bounds().top, clip.Intersect(Bounds()), options);
 }
 
-void ImageControl::MouseDown(const MouseEvent& event) { pressed_ = event.button == MouseButton::Left; }
+void ImageControl::MouseDown(const MouseEvent& event) {
+  pressed_ = event.button == MouseButton::Left;
+  if (onPress) onPress(*this, event);
+}
 
 void ImageControl::MouseUp(const MouseEvent& event) {
   const bool click = pressed_ && event.button == MouseButton::Left && Bounds().Contains(event.x, event.y);
@@ -124,8 +127,12 @@ void Dial::MouseDown(const MouseEvent& event) {
 
 void Dial::MouseMove(const MouseEvent& event) {
   if (!dragging_) return;
-  // Clamp before the addition, so that no pointer travel can overflow.
-  const long long target = static_cast<long long>(dragStartPosition_) + dragStartY_ - event.y;
+  // Whole steps, the nearest to the pointer's travel; clamped before the
+  // addition, so that no travel can overflow.
+  const long long travel = (static_cast<long long>(dragStartY_) - event.y) * 100;
+  const long long steps =
+      travel >= 0 ? (travel + dragScale_ / 2) / dragScale_ : -((-travel + dragScale_ / 2) / dragScale_);
+  const long long target = dragStartPosition_ + steps;
   SetPosition(static_cast<int>(std::clamp<long long>(target, min_, max_)));
 }
 
@@ -204,6 +211,20 @@ std::vector<Rect> Container::Redraw() {
 void Container::Compose(const Rect& area) {
   surface_.Fill(area, Rgb(0, 0, 0));
   for (const Control* child : children_) child->Paint(surface_, area);
+  if (popup_) popup_->Paint(surface_, area);
+}
+
+void Container::OpenPopup(Control& popup) {
+  ClosePopup();
+  popup.parent_ = this;
+  popup_ = &popup;
+  Invalidate(popup.Bounds());
+}
+
+void Container::ClosePopup() {
+  if (!popup_) return;
+  Invalidate(popup_->Bounds());
+  popup_ = nullptr;
 }
 
 Control* Container::ControlAt(int x, int y) const {
@@ -218,19 +239,24 @@ Cursor Container::CursorAt(int x, int y) const {
 }
 
 void Container::MouseDown(const MouseEvent& event) {
+  if (popup_ && !captured_) captured_ = popup_;
   if (!captured_) captured_ = ControlAt(event.x, event.y);
   buttonsDown_ |= 1u << static_cast<int>(event.button);
   if (captured_) captured_->MouseDown(event);
 }
 
 void Container::MouseMove(const MouseEvent& event) {
-  if (captured_) captured_->MouseMove(event);
+  if (captured_)
+    captured_->MouseMove(event);
+  else if (popup_)
+    popup_->MouseMove(event);
 }
 
 void Container::MouseUp(const MouseEvent& event) {
   Control* target = captured_;
   buttonsDown_ &= ~(1u << static_cast<int>(event.button));
   if (buttonsDown_ == 0) captured_ = nullptr;
+  if (popup_ && target != popup_) target = popup_;  // a popup opened by the press takes its release
   if (target) target->MouseUp(event);
 }
 

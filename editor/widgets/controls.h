@@ -21,6 +21,14 @@ struct MouseEvent {
   MouseButton button = MouseButton::Left;
   bool shift = false;
   bool ctrl = false;
+  int clicks = 1;  // 2 for the second press of a double click
+};
+
+// A key as the editor uses it: a character, or one of the editing keys.
+struct KeyEvent {
+  enum class Special { None, Enter, Escape, Backspace, Delete, Left, Right, Home, End };
+  Special special = Special::None;
+  char character = 0;  // printable ASCII when special is None
 };
 
 enum class Cursor { Arrow, Hand };
@@ -73,6 +81,8 @@ class ImageControl : public Control {
   void SetHeight(int height);
 
   std::function<void(ImageControl&)> onClick;
+  // Any button pressed over the control, before anything else happens.
+  std::function<void(ImageControl&, const MouseEvent&)> onPress;
 
   void Paint(Bitmap& target, const Rect& clip) const override;
   void MouseDown(const MouseEvent& event) override;
@@ -89,8 +99,9 @@ class ImageControl : public Control {
 // not turn, a pointer picture is placed on a circle around the centre. Every
 // assignment of the position fires onChange, whoever makes it. A press fires
 // onPress first; a left-button drag then moves the position by one per pixel
-// of vertical movement (up raises it), from the position the press handler
-// left. A button's release fires onRelease.
+// of vertical movement (up raises it; at a drag scale of s percent, one per
+// s / 100 pixels), from the position the press handler left. A button's
+// release fires onRelease.
 class Dial : public Control {
  public:
   Dial(const Rect& bounds, const Bitmap* body, const Bitmap* pointer, int pointerRadius);
@@ -100,6 +111,7 @@ class Dial : public Control {
   int Position() const { return position_; }
   void SetPosition(int position);  // clamped to min..max
   void SetMax(int max);            // moves the position inside the new range
+  void SetDragScale(int scalePercent) { dragScale_ = scalePercent > 0 ? scalePercent : 100; }
   // Angle of the pointer in whole degrees clockwise from straight up:
   // 210 + 300 * position / max, modulo 360.
   int PointerAngle() const;
@@ -125,6 +137,7 @@ class Dial : public Control {
   int pointerRadius_;
   Pixel bodyKey_ = 0, pointerKey_ = 0;
   int min_ = 0, max_ = 200, position_ = 0;
+  int dragScale_ = 100;
   bool dragging_ = false;
   int dragStartY_ = 0, dragStartPosition_ = 0;
 };
@@ -137,7 +150,13 @@ class Label : public Control {
   const std::string& Text() const { return text_; }
   void SetText(const std::string& text);
 
+  // Any button pressed over the label.
+  std::function<void(Label&, const MouseEvent&)> onPress;
+
   void Paint(Bitmap& target, const Rect& clip) const override;
+  void MouseDown(const MouseEvent& event) override {
+    if (onPress) onPress(*this, event);
+  }
 
  private:
   const Font& font_;
@@ -149,6 +168,8 @@ class Label : public Control {
 // Owns the pixel buffer. Children are drawn in the order they were added and
 // hit-tested in the reverse order; the first child normally draws the whole
 // background. A press captures the control under the pointer until release.
+// A popup (a menu) is drawn over all children and takes every mouse event,
+// movements without a button included, for as long as it is open.
 class Container {
  public:
   Container(int width, int height);
@@ -164,6 +185,10 @@ class Container {
   // Composes every invalidated area and returns those areas.
   std::vector<Rect> Redraw();
 
+  void OpenPopup(Control& popup);
+  void ClosePopup();
+  Control* Popup() const { return popup_; }
+
   Control* ControlAt(int x, int y) const;
   Cursor CursorAt(int x, int y) const;
   void MouseDown(const MouseEvent& event);
@@ -177,6 +202,7 @@ class Container {
   std::vector<Control*> children_;
   std::vector<Rect> dirty_;
   Control* captured_ = nullptr;
+  Control* popup_ = nullptr;
   unsigned buttonsDown_ = 0;
 };
 

@@ -149,8 +149,24 @@ enum : VstInt32 {
   audioMasterSizeWindow = 15,  // index width, value height: the editor asks to be resized
   audioMasterGetVendorString = 32,
   audioMasterGetProductString = 33,
-  audioMasterBeginEdit = 43,  // a gesture on a parameter begins (index)
-  audioMasterEndEdit = 44,    // and ends
+  audioMasterUpdateDisplay = 42,  // something the host shows (the program) has changed
+  audioMasterBeginEdit = 43,      // a gesture on a parameter begins (index)
+  audioMasterEndEdit = 44,        // and ends
+};
+
+// The keys effEditKeyDown and effEditKeyUp name in value (the character is
+// in index); the ones the editor uses.
+enum : VstInt32 {
+  VKEY_BACK = 1,
+  VKEY_RETURN = 4,
+  VKEY_ESCAPE = 6,
+  VKEY_SPACE = 7,
+  VKEY_END = 9,
+  VKEY_HOME = 10,
+  VKEY_LEFT = 11,
+  VKEY_RIGHT = 13,
+  VKEY_ENTER = 19,
+  VKEY_DELETE = 22,
 };
 
 // Text capacities the interface promises, terminator included.

@@ -21,7 +21,7 @@ using vst2::VstInt32;
 using vst2::VstIntPtr;
 
 template <ChannelLayout L>
-class Vst2Plugin final : private EditListener {
+class Vst2Plugin final : private EditListener, private editor::EditorHost {
  public:
   static constexpr LayoutTraits kTraits = TraitsOf(L);
   static constexpr Vst2Identity kIdentity = Vst2IdentityOf(L);
@@ -56,12 +56,25 @@ class Vst2Plugin final : private EditListener {
   void EditBegun(int index) override { CallHost(vst2::audioMasterBeginEdit, index, 0, nullptr, 0); }
   void Edited(int index, float value) override { CallHost(vst2::audioMasterAutomate, index, 0, nullptr, value); }
   void EditEnded(int index) override { CallHost(vst2::audioMasterEndEdit, index, 0, nullptr, 0); }
+  void ProgramChosen(int) override { CallHost(vst2::audioMasterUpdateDisplay, 0, 0, nullptr, 0); }
+  // The editor asks for another size: the host resizes its window, or not.
+  bool ResizeEditor(int width, int height) override {
+    return CallHost(vst2::audioMasterSizeWindow, width, height, nullptr, 0) == 1;
+  }
+  // The size the editor opens at: decided when the host first asks, kept
+  // until the editor closes.
+  int EditorScale() {
+    if (editor_) return editor_->Panel().Scale();
+    if (closedScale_ == 0) closedScale_ = editor::EditorFrame::PreferredScale();
+    return closedScale_;
+  }
 
   vst2::audioMasterCallback master_;
   AEffect record_{};
   Processor<L> processor_{this};
   vst2::ERect editorRect_{};
   std::unique_ptr<editor::EditorFrame> editor_;  // while the editor is open
+  int closedScale_ = 0;                          // EditorScale() while the editor is closed
   char hostVendor_[vst2::kVstMaxVendorStrLen + 1] = {};
   char hostProduct_[vst2::kVstMaxProductStrLen + 1] = {};
 };
@@ -133,6 +146,27 @@ bool Vst2Plugin<L>::TextToParameter(VstInt32 index, const char* text) {
   return true;
 }
 
+// A key as effEditKeyDown gives it: the character in index, the key in value.
+widgets::KeyEvent KeyFromHost(VstInt32 character, VstIntPtr virtualKey) noexcept {
+  widgets::KeyEvent key;
+  using S = widgets::KeyEvent::Special;
+  switch (virtualKey) {
+    case vst2::VKEY_RETURN:
+    case vst2::VKEY_ENTER: key.special = S::Enter; return key;
+    case vst2::VKEY_ESCAPE: key.special = S::Escape; return key;
+    case vst2::VKEY_BACK: key.special = S::Backspace; return key;
+    case vst2::VKEY_DELETE: key.special = S::Delete; return key;
+    case vst2::VKEY_LEFT: key.special = S::Left; return key;
+    case vst2::VKEY_RIGHT: key.special = S::Right; return key;
+    case vst2::VKEY_HOME: key.special = S::Home; return key;
+    case vst2::VKEY_END: key.special = S::End; return key;
+    case vst2::VKEY_SPACE: key.character = ' '; return key;
+    default: break;
+  }
+  if (character >= 0x20 && character <= 0x7E) key.character = static_cast<char>(character);
+  return key;
+}
+
 // The parameter's name and short name, a switch as a switch, and its group.
 bool FillParameterProperties(VstInt32 index, vst2::VstParameterProperties* properties) noexcept {
   if (!properties || index < 0 || index >= kNumParams) return false;
@@ -156,7 +190,7 @@ template <ChannelLayout L>
 bool Vst2Plugin<L>::OpenEditor(void* parent) {
   if (editor_) return true;
   try {
-    editor_ = editor::EditorFrame::Open(parent, L, processor_);
+    editor_ = editor::EditorFrame::Open(parent, L, processor_, EditorScale(), this);
   } catch (...) {  // out of memory: no window
     editor_.reset();
   }
@@ -212,19 +246,26 @@ VstIntPtr Vst2Plugin<L>::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr val
       return 0;
 
     // The editor.
-    case vst2::effEditGetRect:
+    case vst2::effEditGetRect: {
       if (!ptr) return 0;
-      editorRect_ = {0, 0, editor::kPanelHeight, editor::kPanelWidth};
+      const int scale = EditorScale();
+      editorRect_ = {0, 0, static_cast<std::int16_t>(editor::ScaledPx(editor::kPanelHeight, scale)),
+                     static_cast<std::int16_t>(editor::ScaledPx(editor::kPanelWidth, scale))};
       *static_cast<vst2::ERect**>(ptr) = &editorRect_;
       return 1;
+    }
     case vst2::effEditOpen: return OpenEditor(ptr) ? 1 : 0;
-    case vst2::effEditClose: editor_.reset(); return 0;
+    case vst2::effEditClose:
+      editor_.reset();
+      closedScale_ = 0;  // the next opening reads the user's choice again
+      return 0;
     case vst2::effEditIdle:
       if (editor_) editor_->Idle();
       return 0;
-    case vst2::effEditKeyDown:
-    case vst2::effEditKeyUp:
-      return -1;  // keys are not ours
+    // Keys the host passes on are the editor's while a value is typed in it;
+    // any other is not ours.
+    case vst2::effEditKeyDown: return editor_ && editor_->KeyDown(KeyFromHost(index, value)) ? 1 : -1;
+    case vst2::effEditKeyUp: return editor_ && editor_->Panel().Typing() ? 1 : -1;
 
     // Identity and capabilities.
     case vst2::effGetInputProperties: return FillPin(true, index, static_cast<vst2::VstPinProperties*>(ptr)) ? 1 : 0;

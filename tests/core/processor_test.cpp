@@ -19,6 +19,7 @@ class Listener : public EditListener {
     heard.push_back("edit " + std::to_string(index) + " " + std::to_string(value));
   }
   void EditEnded(int index) override { heard.push_back("end " + std::to_string(index)); }
+  void ProgramChosen(int program) override { heard.push_back("program " + std::to_string(program)); }
   std::vector<std::string> heard;
 };
 
@@ -79,6 +80,21 @@ TEST(Processor, EditsFromTheEditorReachTheHost) {
   p.SetParameter(param::Mix, 0.75f);
   EXPECT_EQ(listener.heard, (std::vector<std::string>{"begin 17", "edit 17 0.250000", "end 17"}));
   EXPECT_EQ(p.Parameter(param::Mix), 0.75f);
+}
+
+// A program chosen in the editor is in force when the host hears of it; a
+// number outside the bank changes nothing and is not told.
+TEST(Processor, ProgramsChosenInTheEditorReachTheHost) {
+  Listener listener;
+  P p(&listener);
+  EditorLink& link = p;
+  link.ChooseProgram(7);
+  link.ChooseProgram(25);
+  link.ChooseProgram(-1);
+  EXPECT_EQ(listener.heard, (std::vector<std::string>{"program 7"}));
+  EXPECT_EQ(p.CurrentProgram(), 7);
+  EXPECT_EQ(p.Parameter(param::Threshold), kFactoryPrograms[7].values[param::Threshold]);
+  EXPECT_STREQ(link.ProgramName(7), kFactoryPrograms[7].name);
 }
 
 }  // namespace

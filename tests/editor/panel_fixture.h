@@ -44,6 +44,11 @@ class FakeLink : public EditorLink {
   float Value(int index) const override { return params[index]; }
   int Program() const override { return program; }
   float FactoryValue(int p, int index) const override { return kFactoryPrograms[p].values[index]; }
+  const char* ProgramName(int p) const override { return kFactoryPrograms[p].name; }
+  void ChooseProgram(int p) override {
+    gestures.push_back("program " + std::to_string(p));
+    SetProgram(p);
+  }
   MeterLevels Meters() const override { return meters; }
   bool TakeValuesChanged() override { return std::exchange(changed, false); }
   void BeginEdit(int index) override { gestures.push_back("begin " + std::to_string(index)); }

@@ -10,6 +10,8 @@ if ! command -v Xvfb >/dev/null; then
 fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# A user without a saved editor size.
+export XDG_CONFIG_HOME=$dir/config
 env -u DISPLAY "$qvxhost" editor "$plugin" --screenshot "$dir/shot.png" --program 2 --set Threshold=-20dB --seconds 0.5
 # PNG signature, then the IHDR chunk: width 560, height 330.
 header=$(od -An -tx1 -N24 "$dir/shot.png" | tr -d ' \n')

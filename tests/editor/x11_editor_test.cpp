@@ -3,19 +3,27 @@
 // loop, the mouse moved with XTest, the result read back from the screen.
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "core/parameters.h"
 #include "editor/art/artwork.h"
 #include "editor/panel_layout.h"
+#include "tests/editor/panel_fixture.h"
 #include "tests/editor/xvfb.h"
+#include "tests/support/editor_menu.h"
 #include "tests/vst2/plugin_fixture.h"
 
 // Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -59,12 +67,13 @@ class X11Editor : public ::testing::TestWithParam<Build> {
   }
 
   // A host window at a root position, unmanaged, as big as the editor.
-  Window HostWindow(int x, int y) {
+  Window HostWindow(int x, int y, int width = kPanelWidth, int height = kPanelHeight) {
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.background_pixel = WhitePixel(display, DefaultScreen(display));
-    const Window w = XCreateWindow(display, DefaultRootWindow(display), x, y, kPanelWidth, kPanelHeight, 0,
-                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    const Window w = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                                   static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect | CWBackPixel, &a);
     XMapRaised(display, w);
     XSync(display, False);
     return w;
@@ -96,9 +105,27 @@ class X11Editor : public ::testing::TestWithParam<Build> {
     XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
     XSync(display, False);
   }
-  void Button(bool down) {
-    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+  void Button(bool down, unsigned button = 1) {
+    XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
     XSync(display, False);
+  }
+  void Key(KeySym symbol) {
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+  }
+  // What X clients read as the user's resources (Xft.dpi among them).
+  void SetResources(const std::string& text) {
+    const Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
+    XChangeProperty(display, DefaultRootWindow(display), property, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(display, False);
+  }
+  XWindowAttributes Geometry(Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, w, &a);
+    return a;
   }
 
   // The host window's pixels, the editor's included, as 0xRRGGBB.
@@ -319,6 +346,176 @@ TEST_P(X11Editor, AHostThatDestroysItsWindowFirstOrPassesNoneDoesNotEndTheProces
   EXPECT_EQ(plugin->Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x7fffff0})), 0);
   plugin->Dispatch(vst2::effEditIdle);
   plugin->Dispatch(vst2::effEditClose);
+}
+
+// The editor opens at the display's scale (Xft.dpi) and a drag of the same
+// distance for the hand moves a knob by the same amount at each size.
+TEST_P(X11Editor, TheSizeFollowsTheDisplay) {
+  const PanelLayout& layout = PanelLayoutOf(Layout());
+  struct Case {
+    const char* resources;
+    int scale, width, height;
+  };
+  const Case cases[] = {{"Xft.dpi:\t96\n", 100, 560, 330},
+                        {"Xft.antialias:\t1\nXft.dpi:\t144\n", 150, 840, 495},
+                        {"Xft.dpi: 192\n", 200, 1120, 660}};
+  for (const Case& c : cases) {
+    SetResources(c.resources);
+    auto plugin = Instantiate(GetParam().name);
+    vst2::ERect* rect = nullptr;
+    ASSERT_EQ(plugin->Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right - rect->left, c.width) << c.resources;
+    EXPECT_EQ(rect->bottom - rect->top, c.height) << c.resources;
+    const Window host = HostWindow(0, 0, c.width, c.height);
+    ASSERT_TRUE(Open(*plugin, host));
+    IdleAll({plugin.get()});
+    ASSERT_EQ(Children(host).size(), 1u);
+    EXPECT_EQ(Geometry(Children(host)[0]).width, c.width);
+    EXPECT_EQ(Geometry(Children(host)[0]).height, c.height);
+
+    // 20 panel units down: 20 steps of the knob's 200, at every size.
+    const Point knob = layout.controls[param::Threshold].pos;
+    const int x = ScaledPx(knob.left, c.scale) + ScaledPx(kKnobSize, c.scale) / 2;
+    const int y = ScaledPx(knob.top, c.scale) + ScaledPx(kKnobSize, c.scale) / 2;
+    Move(x, y);
+    Button(true);
+    IdleAll({plugin.get()}, 2);
+    Move(x, y + ScaledPx(20, c.scale));
+    IdleAll({plugin.get()}, 2);
+    Button(false);
+    IdleAll({plugin.get()});
+    EXPECT_FLOAT_EQ(plugin->GetParameter(param::Threshold), 0.9f) << c.resources;
+    plugin->Dispatch(vst2::effEditClose);
+    XDestroyWindow(display, host);
+  }
+  SetResources("");
+}
+
+// A size chosen in the editor's own menu (right click on the background):
+// the host is asked to make room and the editor takes the size; every
+// instance opens at it from then on. Where the host refuses, the size waits
+// for the next opening.
+TEST_P(X11Editor, TheSizeMenuResizesAndIsRemembered) {
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("qvx-x11-sizes-" + std::to_string(getpid()));
+  std::filesystem::remove_all(config);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+  const auto ItemCentre = [this](int scale, int id, int x, int y) {
+    FakeLink link;
+    const widgets::Rect r = MenuItemBounds(Layout(), link, scale, x, y, id);
+    return std::pair<int, int>{r.left + r.width / 2, r.top + r.height / 2};
+  };
+  const auto Choose = [&](PluginInstance& plugin, int scale, int id) {
+    Move(300, 20);
+    Button(true, 3);
+    Button(false, 3);
+    IdleAll({&plugin});
+    const auto [x, y] = ItemCentre(scale, id, 300, 20);
+    Move(x, y);
+    Button(true);
+    Button(false);
+    IdleAll({&plugin});
+  };
+
+  auto plugin = Instantiate(GetParam().name);
+  const Window host = HostWindow(0, 0);
+  std::vector<std::pair<int, int>> asked;
+  plugin->Host().sizeWindow = [&](int width, int height) {
+    asked.emplace_back(width, height);
+    XResizeWindow(display, host, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
+    return true;
+  };
+  ASSERT_TRUE(Open(*plugin, host));
+  IdleAll({plugin.get()});
+  Choose(*plugin, 100, 150);
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{840, 495}}));
+  ASSERT_EQ(Children(host).size(), 1u);
+  EXPECT_EQ(Geometry(Children(host)[0]).width, 840);
+  EXPECT_EQ(Geometry(Children(host)[0]).height, 495);
+  vst2::ERect* rect = nullptr;
+  plugin->Dispatch(vst2::effEditGetRect, 0, 0, &rect);
+  EXPECT_EQ(rect->right, 840);
+
+  // A program from the same menu: in force, and the host is told.
+  Choose(*plugin, 150, 1000 + 4);
+  EXPECT_EQ(plugin->Program(), 4);
+  EXPECT_EQ(plugin->Host().displayUpdates, 1);
+  plugin->Dispatch(vst2::effEditClose);
+
+  // Another instance opens at the chosen size; its host refuses to resize.
+  auto second = Instantiate(GetParam().name);
+  second->Dispatch(vst2::effEditGetRect, 0, 0, &rect);
+  EXPECT_EQ(rect->right - rect->left, 840);
+  EXPECT_EQ(rect->bottom - rect->top, 495);
+  ASSERT_TRUE(Open(*second, host));
+  IdleAll({second.get()});
+  Choose(*second, 150, 200);
+  EXPECT_EQ(Geometry(Children(host)[0]).width, 840) << "the host made no room: the editor keeps its size";
+  second->Dispatch(vst2::effEditClose);
+  second->Dispatch(vst2::effEditGetRect, 0, 0, &rect);
+  EXPECT_EQ(rect->right - rect->left, 1120) << "the next opening takes it";
+  std::ifstream saved(config / "Tolvane Audio/QVX-1.conf");
+  std::stringstream text;
+  text << saved.rdbuf();
+  EXPECT_EQ(text.str(), "EditorSize=200\n");
+
+  // A damaged or foreign value counts as none: the display's size.
+  for (const char* bad : {"EditorSize=130\n", "EditorSize=2OO\n", "EditorSize=\n", "\xFF\xFE garbage"}) {
+    std::ofstream(config / "Tolvane Audio/QVX-1.conf", std::ios::trunc) << bad;
+    auto third = Instantiate(GetParam().name);
+    third->Dispatch(vst2::effEditGetRect, 0, 0, &rect);
+    EXPECT_EQ(rect->right - rect->left, 560) << bad;
+  }
+  XDestroyWindow(display, host);
+  std::filesystem::remove_all(config);
+  setenv("XDG_CONFIG_HOME", "/nonexistent/qvx-tests/config", 1);
+}
+
+// A double click on a read-out, then keys from the X server or from the
+// host (effEditKeyDown): the value typed is set; while the field is open
+// the editor has the keyboard focus, and the host's window gets it back.
+TEST_P(X11Editor, TypingAValue) {
+  const PanelLayout& layout = PanelLayoutOf(Layout());
+  auto plugin = Instantiate(GetParam().name);
+  const Window host = HostWindow(0, 0);
+  ASSERT_TRUE(Open(*plugin, host));
+  IdleAll({plugin.get()});
+  XSetInputFocus(display, host, RevertToParent, CurrentTime);
+  const Point readout = layout.readouts[param::Threshold];
+  const auto DoubleClick = [&] {
+    Move(readout.left + 10, readout.top + 7);
+    for (int i = 0; i < 2; ++i) {
+      Button(true);
+      Button(false);
+    }
+    IdleAll({plugin.get()});
+  };
+  const auto Focus = [&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+  };
+
+  DoubleClick();
+  EXPECT_EQ(Focus(), Children(host)[0]) << "the editor takes the keyboard";
+  for (KeySym key : {XK_minus, XK_1, XK_8, XK_Return}) {
+    Key(key);
+    IdleAll({plugin.get()}, 1);
+  }
+  IdleAll({plugin.get()});
+  EXPECT_EQ(plugin->ParamDisplay(param::Threshold), "-18.0 dB");
+  EXPECT_EQ(Focus(), host) << "and gives it back";
+
+  DoubleClick();
+  for (char c : std::string("-12")) EXPECT_EQ(plugin->Dispatch(vst2::effEditKeyDown, c, 0), 1);
+  EXPECT_EQ(plugin->Dispatch(vst2::effEditKeyDown, 0, vst2::VKEY_RETURN), 1);
+  EXPECT_EQ(plugin->ParamDisplay(param::Threshold), "-12.0 dB");
+  EXPECT_EQ(plugin->Dispatch(vst2::effEditKeyDown, '5', 0), -1) << "no field open: not our key";
+  plugin->Dispatch(vst2::effEditClose);
+  XDestroyWindow(display, host);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, X11Editor, ::testing::ValuesIn(Builds()), BuildName);

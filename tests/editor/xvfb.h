@@ -18,7 +18,7 @@ class Xvfb {
   // Starts the server; on success DISPLAY names it. error says why not.
   bool Start(std::string& error) {
     try {
-      server_ = std::make_unique<qvxhost::PrivateXServer>(1280, 800);
+      server_ = std::make_unique<qvxhost::PrivateXServer>(2560, 1600);  // room for the editor at 200 %
     } catch (const std::exception& e) {
       error = e.what();
       return false;

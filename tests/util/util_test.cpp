@@ -1,4 +1,5 @@
-// The manual's path from the system-wide key file, and starting the opener.
+// The manual's path from the system-wide key file, the user's own settings,
+// and starting the opener.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include "util/manual_location.h"
 #include "util/open_document.h"
+#include "util/user_settings.h"
 
 namespace {
 
@@ -107,6 +109,53 @@ TEST(KeyFile, TheFirstSystemConfigFolderWithTheFileWins) {
   {
     ScopedEnv env("XDG_CONFIG_DIRS", "");
     EXPECT_EQ(SystemConfigDirs(), std::vector<std::string>{"/etc/xdg"});
+  }
+}
+
+// The user's settings: written into the user's own key file, created with its
+// folders, other lines kept, and read back by the next instance.
+TEST(UserSettings, WrittenToTheUsersKeyFileAndReadBack) {
+  TempDir home;
+  ScopedEnv config("XDG_CONFIG_HOME", (home.Path() / "config").string());
+  const fs::path file = home.Path() / "config/Tolvane Audio/QVX-1.conf";
+  std::string value = "stale";
+  EXPECT_FALSE(ReadUserSetting("EditorSize", value)) << "nothing saved yet";
+  EXPECT_EQ(value, "");
+
+  ASSERT_TRUE(WriteUserSetting("EditorSize", "150"));
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+  ASSERT_TRUE(ReadUserSetting("EditorSize", value));
+  EXPECT_EQ(value, "150");
+
+  // Another setting and a comment of the user's stay where they are.
+  home.Write("config/Tolvane Audio/QVX-1.conf", "# mine\nOther=x\nEditorSize=150\n");
+  ASSERT_TRUE(WriteUserSetting("EditorSize", "200"));
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "# mine\nOther=x\nEditorSize=200\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
+      << "no temporary file left behind";
+
+  // Values that would make another line are refused, and nothing changes.
+  const std::pair<const char*, const char*> refused[] = {
+      {"EditorSize", "1\nOther=y"}, {"EditorSize", "1\r"}, {"Bad\nName", "1"}, {"A=B", "1"}, {"", "1"}};
+  for (const auto& [name, bad] : refused) EXPECT_FALSE(WriteUserSetting(name, bad)) << name << " = " << bad;
+  ASSERT_TRUE(ReadUserSetting("EditorSize", value));
+  EXPECT_EQ(value, "200");
+}
+
+TEST(UserSettings, TheFolderFollowsXdgConfigHomeOrHome) {
+  TempDir home;
+  ScopedEnv homeEnv("HOME", home.Path().string());
+  {
+    ScopedEnv config("XDG_CONFIG_HOME", "relative/config");  // not absolute: ignored
+    EXPECT_EQ(UserConfigFolder(), home.Path().string() + "/.config/Tolvane Audio");
+  }
+  {
+    ScopedEnv config("XDG_CONFIG_HOME", "/elsewhere");
+    EXPECT_EQ(UserConfigFolder(), "/elsewhere/Tolvane Audio");
   }
 }
 

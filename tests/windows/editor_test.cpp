@@ -8,13 +8,16 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "check.h"
 #include "core/parameters.h"
+#include "core/programs.h"
 #include "editor/panel_layout.h"
 #include "host/vst_host.h"
+#include "tests/support/editor_menu.h"
 
 namespace {
 
@@ -189,16 +192,140 @@ void TestSideBySide(const std::string& dir) {
   DestroyWindow(parentC);
 }
 
+// The editor at the display's scale: the size the host is told and the
+// window's, and a drag of the same distance for the hand moving the same.
+void TestDisplayScale(const std::string& dir, int scale) {
+  PluginLibrary library(dir + "\\QVX1_SC.dll");
+  PluginInstance plugin(library);
+  const auto S = [scale](int units) { return ScaledPx(units, scale); };
+  vst2::ERect* rect = nullptr;
+  CHECK(plugin.Dispatch(vst2::effEditGetRect, 0, 0, &rect) == 1 && rect, "getRect");
+  if (!rect) return;
+  CHECK_EQ(rect->right - rect->left, S(kPanelWidth), "getRect width");
+  CHECK_EQ(rect->bottom - rect->top, S(kPanelHeight), "getRect height");
+  HWND parent = HostWindow();
+  CHECK(plugin.Dispatch(vst2::effEditOpen, 0, 0, parent) == 1, "open");
+  HWND editor = GetWindow(parent, GW_CHILD);
+  plugin.Dispatch(vst2::effEditIdle);  // the knobs take the plug-in's values
+  Pump();
+  RECT client{};
+  GetClientRect(editor, &client);
+  CHECK_EQ(client.right, S(kPanelWidth), "window width");
+  CHECK_EQ(client.bottom, S(kPanelHeight), "window height");
+  const Point knob = PanelLayoutOf(ChannelLayout::StereoSideChain).controls[param::Threshold].pos;
+  const int x = S(knob.left) + S(kKnobSize) / 2, y = S(knob.top) + S(kKnobSize) / 2;
+  SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
+  SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, At(x, y + S(20)));
+  SendMessageW(editor, WM_LBUTTONUP, 0, At(x, y + S(20)));
+  CHECK(std::fabs(plugin.GetParameter(param::Threshold) - 0.9f) < 1e-6f, "20 panel units of drag at every size");
+  plugin.Dispatch(vst2::effEditClose);
+  DestroyWindow(parent);
+}
+
+// What the editor's menu shows where, from the same panel without a window.
+class StillLink final : public EditorLink {
+ public:
+  float Value(int index) const override { return kFactoryPrograms[0].values[index]; }
+  int Program() const override { return 0; }
+  float FactoryValue(int program, int index) const override { return kFactoryPrograms[program].values[index]; }
+  const char* ProgramName(int program) const override { return kFactoryPrograms[program].name; }
+  void ChooseProgram(int) override {}
+  MeterLevels Meters() const override { return {}; }
+  bool TakeValuesChanged() override { return false; }
+  void BeginEdit(int) override {}
+  void Edit(int, float) override {}
+  void EndEdit(int) override {}
+};
+
+POINT MenuItemCentre(int scale, int id, int x, int y) {
+  StillLink link;
+  const widgets::Rect r = test::MenuItemBounds(ChannelLayout::StereoSideChain, link, scale, x, y, id);
+  return {r.left + r.width / 2, r.top + r.height / 2};
+}
+
+std::wstring SavedSize() {
+  wchar_t data[64] = {};
+  DWORD size = sizeof(data);
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Tolvane Audio\\QVX-1", L"EditorSize", RRF_RT_REG_SZ, nullptr, data,
+                   &size) != ERROR_SUCCESS)
+    return L"";
+  return data;
+}
+
+// The menu of a right click on the background: a size the host makes room
+// for, remembered for the user under HKEY_CURRENT_USER; a program. Then a
+// value typed into a read-out: the field takes the keyboard focus and gives
+// it back.
+void TestMenuAndTyping(const std::string& dir) {
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Tolvane Audio\\QVX-1", L"EditorSize");
+  PluginLibrary library(dir + "\\QVX1_SC.dll");
+  PluginInstance plugin(library);
+  HWND parent = HostWindow();
+  int asked = 0;
+  plugin.Host().sizeWindow = [&](int width, int height) {
+    ++asked;
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(parent, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+    return true;
+  };
+  CHECK(plugin.Dispatch(vst2::effEditOpen, 0, 0, parent) == 1, "open");
+  HWND editor = GetWindow(parent, GW_CHILD);
+  plugin.Dispatch(vst2::effEditIdle);
+  Pump();
+  const auto Choose = [&](int scale, int id) {
+    SendMessageW(editor, WM_RBUTTONDOWN, MK_RBUTTON, At(300, 20));
+    SendMessageW(editor, WM_RBUTTONUP, 0, At(300, 20));
+    const POINT item = MenuItemCentre(scale, id, 300, 20);
+    SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, At(item.x, item.y));
+    SendMessageW(editor, WM_LBUTTONUP, 0, At(item.x, item.y));
+    Pump();
+  };
+  Choose(100, 150);
+  RECT client{};
+  GetClientRect(editor, &client);
+  CHECK_EQ(asked, 1, "the host was asked once");
+  CHECK_EQ(client.right, 840, "the editor took 150 %");
+  CHECK(SavedSize() == L"150", "remembered");
+  Choose(150, 1000 + 4);
+  CHECK_EQ(plugin.Program(), 4, "a program from the menu");
+  CHECK_EQ(plugin.Host().displayUpdates, 1, "the host is told of the program");
+
+  // Typing at 150 %: a double click on the Threshold read-out.
+  const Point readout = PanelLayoutOf(ChannelLayout::StereoSideChain).readouts[param::Threshold];
+  const LPARAM on = At(ScaledPx(readout.left + 10, 150), ScaledPx(readout.top + 7, 150));
+  SetFocus(parent);
+  SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, on);
+  SendMessageW(editor, WM_LBUTTONUP, 0, on);
+  SendMessageW(editor, WM_LBUTTONDBLCLK, MK_LBUTTON, on);
+  SendMessageW(editor, WM_LBUTTONUP, 0, on);
+  CHECK(GetFocus() == editor, "the field takes the keyboard");
+  for (char c : std::string("-18")) SendMessageW(editor, WM_CHAR, static_cast<WPARAM>(c), 0);
+  SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+  CHECK(plugin.ParamDisplay(param::Threshold) == "-18.0 dB", "typed: " + plugin.ParamDisplay(param::Threshold));
+  CHECK(GetFocus() == parent, "and gives it back");
+  plugin.Dispatch(vst2::effEditClose);
+  DestroyWindow(parent);
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Tolvane Audio\\QVX-1", L"EditorSize");
+}
+
 }  // namespace
 
+// editor_test PLUGIN_DIR [SCALE]: with SCALE, only the size the display
+// gives (the script sets the prefix's dots per inch to match).
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::printf("usage: editor_test PLUGIN_DIR\n");
+  if (argc != 2 && argc != 3) {
+    std::printf("usage: editor_test PLUGIN_DIR [SCALE]\n");
     return 2;
   }
   try {
+    if (argc == 3) {
+      TestDisplayScale(argv[1], std::atoi(argv[2]));
+      return qvxwintest::Finish("editor_test");
+    }
     for (const Build& build : kBuilds) TestOneBuild(argv[1], build);
     TestSideBySide(argv[1]);
+    TestMenuAndTyping(argv[1]);
   } catch (const std::exception& error) {
     CHECK(false, std::string("exception: ") + error.what());
   }

@@ -56,6 +56,7 @@ LPCWSTR WindowClass::Acquire(WNDPROC procedure) {
     std::swprintf(name_, sizeof(name_) / sizeof(name_[0]), L"TolvaneQVX1Editor.%p", static_cast<void*>(module_));
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;  // double clicks type a value
     wc.lpfnWndProc = procedure;
     wc.hInstance = module_;
     wc.lpszClassName = name_;  // no class cursor: WM_SETCURSOR chooses it
@@ -69,6 +70,9 @@ void WindowClass::Release() {
   const Lock lock;
   if (users_ > 0 && --users_ == 0) UnregisterClassW(name_, module_);
 }
+
+// Posted to the window to take a size chosen in the panel's menu.
+constexpr UINT kApplyChosenScale = WM_APP + 1;
 
 // The system's manual lookup and opener, with the editor window as the owner
 // of anything the shell shows.
@@ -88,6 +92,8 @@ struct Win32Frame::Native {
   HWND window = nullptr;
   bool classHeld = false;
   unsigned buttons = 0;  // mouse buttons pressed in the window, bit per widgets::MouseButton
+  bool focused = false;  // the window took the keyboard focus for typing
+  HWND previousFocus = nullptr;
   OwnedSystemLinks links{&window};
   Win32Frame* frame = nullptr;
 
@@ -99,6 +105,7 @@ struct Win32Frame::Native {
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void Mouse(UINT message, WPARAM wParam, LPARAM lParam);
+  bool Key(UINT message, WPARAM wParam);
   void Paint();
 };
 
@@ -127,7 +134,14 @@ LRESULT Win32Frame::Native::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONUP:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
     case WM_MOUSEMOVE: Mouse(message, wParam, lParam); return 0;
+    case WM_KEYDOWN:
+    case WM_CHAR:
+      if (Key(message, wParam)) return 0;
+      break;
     case WM_CAPTURECHANGED:
       // Capture taken away mid-drag (a dialog, another window): the drag ends
       // where it is, and no switch counts it as a click.
@@ -154,6 +168,7 @@ LRESULT Win32Frame::Native::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       break;
+    case kApplyChosenScale: frame->ApplyChosenScale(); return 0;
     case WM_NCDESTROY:
       // The host destroyed its window, and ours with it, before closing the
       // editor: nothing is left to destroy.
@@ -174,10 +189,13 @@ void Win32Frame::Native::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
   e.shift = (wParam & MK_SHIFT) != 0;
   e.ctrl = (wParam & MK_CONTROL) != 0;
   switch (message) {
+    case WM_LBUTTONDBLCLK: e.clicks = 2; [[fallthrough]];
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP: e.button = widgets::MouseButton::Left; break;
+    case WM_MBUTTONDBLCLK: e.clicks = 2; [[fallthrough]];
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP: e.button = widgets::MouseButton::Middle; break;
+    case WM_RBUTTONDBLCLK: e.clicks = 2; [[fallthrough]];
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP: e.button = widgets::MouseButton::Right; break;
     default: break;
@@ -188,6 +206,9 @@ void Win32Frame::Native::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_RBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
       if (buttons == 0) SetCapture(window);
       buttons |= bit;
       container.MouseDown(e);
@@ -200,7 +221,38 @@ void Win32Frame::Native::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
       container.MouseUp(e);
       break;
   }
+  frame->FollowTyping();
   frame->Present();  // the knob follows the mouse without waiting for the host's idle
+  // A size chosen in the menu: once this message has been handled, as the
+  // panel is made anew for it.
+  if (message != WM_MOUSEMOVE) PostMessageW(window, kApplyChosenScale, 0, 0);
+}
+
+// Keys reach the window while it has the focus, that is while a value is
+// typed. Editing keys come as key presses, characters as characters.
+bool Win32Frame::Native::Key(UINT message, WPARAM wParam) {
+  widgets::KeyEvent key;
+  using S = widgets::KeyEvent::Special;
+  if (message == WM_KEYDOWN) {
+    switch (wParam) {
+      case VK_RETURN: key.special = S::Enter; break;
+      case VK_ESCAPE: key.special = S::Escape; break;
+      case VK_BACK: key.special = S::Backspace; break;
+      case VK_DELETE: key.special = S::Delete; break;
+      case VK_LEFT: key.special = S::Left; break;
+      case VK_RIGHT: key.special = S::Right; break;
+      case VK_HOME: key.special = S::Home; break;
+      case VK_END: key.special = S::End; break;
+      default: return false;  // its character follows as WM_CHAR
+    }
+  } else {
+    if (wParam < 0x20 || wParam > 0x7E) return false;
+    key.character = static_cast<char>(wParam);
+  }
+  const bool used = frame->panel_->KeyDown(key);
+  frame->FollowTyping();
+  frame->Present();
+  return used;
 }
 
 void Win32Frame::Native::Paint() {
@@ -226,21 +278,40 @@ void Win32Frame::Native::Paint() {
   EndPaint(window, &ps);
 }
 
-std::unique_ptr<Win32Frame> Win32Frame::Create(void* parent, ChannelLayout layout, EditorLink& link, HelpLinks* links) {
+int EditorFrame::DisplayScale(void* parent) {
+  // Windows 10 (1607 on) knows each window's dots per inch, from its
+  // monitor; before, there is one figure for the whole screen.
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  UINT dpi = 0;
+  if (parent && dpiForWindow) dpi = dpiForWindow(static_cast<HWND>(parent));
+  if (dpi == 0) {
+    HDC screen = GetDC(nullptr);
+    dpi = screen ? static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX)) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+  }
+  return NearestEditorScale(dpi / 96.0 * 100.0);
+}
+
+Win32Frame::Win32Frame(EditorHost* host) : EditorFrame(host) {}
+
+std::unique_ptr<Win32Frame> Win32Frame::Create(void* parent, ChannelLayout layout, EditorLink& link, int scale,
+                                               EditorHost* host, HelpLinks* links) {
   HWND parentWindow = static_cast<HWND>(parent);
   if (!parentWindow || !IsWindow(parentWindow)) return nullptr;
-  std::unique_ptr<Win32Frame> frame(new Win32Frame);
+  std::unique_ptr<Win32Frame> frame(new Win32Frame(host));
   frame->native_ = std::make_unique<Native>();
   Native& n = *frame->native_;
-  frame->panel_ = std::make_unique<EditorPanel>(layout, link, links ? links : &n.links);
+  frame->panel_ = std::make_unique<EditorPanel>(layout, link, links ? links : &n.links, scale);
 
   const LPCWSTR className = WindowClass::Acquire(&Native::Procedure);
   if (!className) return nullptr;
   n.classHeld = true;
   n.frame = frame.get();
   // Sized from the outside in: no border, so the client area is the panel.
-  CreateWindowExW(0, className, L"Tolvane Audio", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, kPanelWidth,
-                  kPanelHeight, parentWindow, nullptr, ThisModule(), &n);
+  CreateWindowExW(0, className, L"Tolvane Audio", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, frame->panel_->Width(),
+                  frame->panel_->Height(), parentWindow, nullptr, ThisModule(), &n);
   if (!n.window) return nullptr;
   frame->window_ = n.window;
   return frame;
@@ -250,6 +321,27 @@ Win32Frame::~Win32Frame() {
   // The window goes first, while it no longer reaches the panel.
   if (native_) native_->frame = nullptr;
   native_.reset();
+}
+
+void Win32Frame::Resize(int scale) {
+  panel_->SetScale(scale);
+  HWND window = native_->window;
+  if (!window) return;
+  SetWindowPos(window, nullptr, 0, 0, panel_->Width(), panel_->Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  panel_->InvalidateAll();
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+void Win32Frame::FollowTyping() {
+  Native& n = *native_;
+  if (!n.window || panel_->Typing() == n.focused) return;
+  if (panel_->Typing()) {
+    n.previousFocus = SetFocus(n.window);
+    n.focused = true;
+  } else {
+    n.focused = false;
+    if (GetFocus() == n.window && n.previousFocus && IsWindow(n.previousFocus)) SetFocus(n.previousFocus);
+  }
 }
 
 void Win32Frame::Present() {

@@ -14,8 +14,8 @@ class Win32Frame final : public EditorFrame {
  public:
   // parent: the host's HWND. Null if it is not a window or no child window
   // could be made in it.
-  static std::unique_ptr<Win32Frame> Create(void* parent, ChannelLayout layout, EditorLink& link,
-                                            HelpLinks* links = nullptr);
+  static std::unique_ptr<Win32Frame> Create(void* parent, ChannelLayout layout, EditorLink& link, int scale = 100,
+                                            EditorHost* host = nullptr, HelpLinks* links = nullptr);
   ~Win32Frame() override;
 
   EditorPanel& Panel() override { return *panel_; }
@@ -28,7 +28,9 @@ class Win32Frame final : public EditorFrame {
 
  private:
   struct Native;
-  Win32Frame() = default;
+  explicit Win32Frame(EditorHost* host);
+  void Resize(int scale) override;
+  void FollowTyping() override;
 
   std::unique_ptr<Native> native_;
   std::unique_ptr<EditorPanel> panel_;
