@@ -34,14 +34,14 @@ int NearestEditorScale(double percent) {
 }
 
 // A saved size counts only as the plain number of a listed size.
-int EditorFrame::PreferredScale() {
+int EditorFrame::PreferredScale(void* parent) {
   std::string saved;
   if (util::ReadUserSetting(kEditorSizeSetting, saved) && saved.size() <= 3 &&
       saved.find_first_not_of("0123456789") == std::string::npos) {
     const int scale = std::atoi(saved.c_str());
     if (EditorScaleIndex(scale) >= 0) return scale;
   }
-  return DisplayScale();
+  return DisplayScale(parent);
 }
 
 #if !defined(QVX_EDITOR_X11) && !defined(QVX_EDITOR_WIN32)

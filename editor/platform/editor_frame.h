@@ -38,8 +38,9 @@ class EditorFrame {
                                            EditorHost* host = nullptr, HelpLinks* links = nullptr);
 
   // The size an editor opens at: the one the user chose last (the user's
-  // setting), or, without a valid one, the display's (DisplayScale).
-  static int PreferredScale();
+  // setting), or, without a valid one, the display's (DisplayScale, for the
+  // parent window when there is one).
+  static int PreferredScale(void* parent = nullptr);
   // The display's scale as the nearest size of kEditorScales: on X11 from
   // the Xft.dpi resource (96 dots per inch being 100 %), then $GDK_SCALE; on
   // Windows from the dots per inch of the window's monitor (parent, or the

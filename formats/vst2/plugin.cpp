@@ -190,7 +190,15 @@ template <ChannelLayout L>
 bool Vst2Plugin<L>::OpenEditor(void* parent) {
   if (editor_) return true;
   try {
-    editor_ = editor::EditorFrame::Open(parent, L, processor_, EditorScale(), this);
+    // The host sized its window by getRect; the window's own monitor may
+    // ask for another size (Windows: per monitor), which the editor takes
+    // if the host makes room for it.
+    int scale = EditorScale();
+    const int here = editor::EditorFrame::PreferredScale(parent);
+    if (here != scale &&
+        ResizeEditor(editor::ScaledPx(editor::kPanelWidth, here), editor::ScaledPx(editor::kPanelHeight, here)))
+      scale = here;
+    editor_ = editor::EditorFrame::Open(parent, L, processor_, scale, this);
   } catch (...) {  // out of memory: no window
     editor_.reset();
   }
