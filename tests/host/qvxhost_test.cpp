@@ -312,6 +312,70 @@ TEST(QvxhostBench, SetsParametersWherePluginsHaveThemAndRejectsNamesNoneHas) {
   EXPECT_EQ(run.status, 2) << run.out;
 }
 
+// Whether every block held a value other than the block before it (the
+// first block: other than `start`), inside [low, high].
+testing::AssertionResult MovesEveryBlockWithin(const std::vector<float>& held, float start, double low, double high) {
+  float last = start;
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    if (held[k] == last) return testing::AssertionFailure() << "block " << k << " holds " << last << " again";
+    if (held[k] < low || held[k] > high)
+      return testing::AssertionFailure() << "block " << k << " holds " << held[k] << ", outside " << low << " to "
+                                         << high;
+    last = held[k];
+  }
+  return testing::AssertionSuccess();
+}
+
+// Two probes, which log the values they held at every block, beside one of
+// ours, which has neither of their parameters (and they not its Threshold).
+TEST(QvxhostBench, AutomationSendsEveryPluginTheSameNewValueBeforeEveryBlock) {
+  TempDir dir;
+  const std::string log = dir / "probe.log";
+  setenv("QVX_PROBE_LOG", log.c_str(), 1);
+  const RunResult run = Qvxhost(dir, {"bench", QVX_AUTOMATION_PROBE_PATH, QVX_AUTOMATION_PROBE_PATH, Plugin("QVX1_SC"),
+                                      "--automate", "Level", "--automate", "edge", "--automate", "Threshold",
+                                      "--seconds", "0.05", "--rounds", "3", "--block", "64", "--block", "1000"});
+  unsetenv("QVX_PROBE_LOG");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("note: QVX1_SC.so keeps it still: unknown parameter \"Level\""), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("QVX1_SC.so                   Threshold"), std::string::npos) << run.out;
+
+  // Level starts at 0.3, Edge at the end of its range.
+  struct Lane {
+    const char* name;
+    float start;
+    double low, high;
+  };
+  const Lane lanes[] = {{"Level", 0.3f, 0.25, 0.35}, {"Edge", 1.0f, 0.9, 1.0}};
+  std::istringstream lines(Slurp(log));
+  std::vector<std::vector<float>> held;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    fields >> name;
+    const Lane& lane = lanes[held.size() % 2];
+    EXPECT_EQ(name, lane.name);
+    held.emplace_back();
+    for (float v; fields >> v;) held.back().push_back(v);
+    EXPECT_GT(held.back().size(), 100u);
+    EXPECT_TRUE(MovesEveryBlockWithin(held.back(), lane.start, lane.low, lane.high)) << lane.name;
+  }
+  ASSERT_EQ(held.size(), 4u);  // two parameters of each probe
+  EXPECT_EQ(held[0], held[2]);
+  EXPECT_EQ(held[1], held[3]);
+}
+
+TEST(QvxhostBench, AutomateRejectsANameNoneHasAndAParameterNamedTwice) {
+  TempDir dir;
+  RunResult run = Qvxhost(dir, {"bench", Plugin("QVX1_SC"), "--automate", "Warmth", "--rounds", "1"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--automate Warmth: none of the plug-ins has this parameter"), std::string::npos) << run.err;
+
+  run = Qvxhost(dir, {"bench", Plugin("QVX1_SC"), "--automate", "Threshold", "--automate", "4", "--rounds", "1"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("automated already"), std::string::npos) << run.err;
+}
+
 TEST(QvxhostInfo, ABareFileNameIsTheFileInTheCurrentFolder) {
   TempDir dir;
   const RunResult run = Qvxhost(dir, {"info", "QVX1_SCM.so"}, QVX_PLUGIN_DIR);
