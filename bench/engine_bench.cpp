@@ -6,6 +6,10 @@
 //   every block, so that every frame recomputes the exponentials, both biquad
 //   designs and the curve.
 // - ReleaseAutomated, ThresholdRamping: one parameter set anew in every block.
+// - AutomatedThreshold, AutomatedAttackRelease, AutomatedFive (Threshold,
+//   Ratio, Attack, Release and Output Gain): what a host's automation lane
+//   sends, a new value before every block, each on a slow sine close to the
+//   program's value (see Lane), beside the Steady case of the same program.
 // Programs: "Full Reset" (Input Filter, PDE, Smooth and Auto Gain on), and
 // the same with every switch off; "Mix Down" for the single-parameter loads.
 //
@@ -17,6 +21,7 @@
 // frames.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -40,7 +45,15 @@ constexpr double kRate = 44100.0;
 constexpr int kSignalFrames = 2 * 44100;  // looped
 
 enum class Program { FullReset, AllOff, MixDown };
-enum class Load { Steady, Ramping, ReleaseAutomated, ThresholdRamping };
+enum class Load {
+  Steady,
+  Ramping,
+  ReleaseAutomated,
+  ThresholdRamping,
+  AutomatedThreshold,
+  AutomatedAttackRelease,
+  AutomatedFive
+};
 
 struct Case {
   const char* name;
@@ -54,6 +67,13 @@ constexpr Case kCases[] = {
     {"SC/FullReset/Steady", ChannelLayout::StereoSideChain, Program::FullReset, Load::Steady},
     {"SC/AllOff/Ramping", ChannelLayout::StereoSideChain, Program::AllOff, Load::Ramping},
     {"SC/FullReset/Ramping", ChannelLayout::StereoSideChain, Program::FullReset, Load::Ramping},
+    {"SC/FullReset/AutomatedThreshold", ChannelLayout::StereoSideChain, Program::FullReset, Load::AutomatedThreshold},
+    {"SC/FullReset/AutomatedAttackRelease", ChannelLayout::StereoSideChain, Program::FullReset,
+     Load::AutomatedAttackRelease},
+    {"SC/FullReset/AutomatedFive", ChannelLayout::StereoSideChain, Program::FullReset, Load::AutomatedFive},
+    {"SC/AllOff/AutomatedThreshold", ChannelLayout::StereoSideChain, Program::AllOff, Load::AutomatedThreshold},
+    {"SC/AllOff/AutomatedAttackRelease", ChannelLayout::StereoSideChain, Program::AllOff, Load::AutomatedAttackRelease},
+    {"SC/AllOff/AutomatedFive", ChannelLayout::StereoSideChain, Program::AllOff, Load::AutomatedFive},
     {"SCM/AllOff/Steady", ChannelLayout::MonoSideChain, Program::AllOff, Load::Steady},
     {"SCM/FullReset/Steady", ChannelLayout::MonoSideChain, Program::FullReset, Load::Steady},
     {"SCM/AllOff/Ramping", ChannelLayout::MonoSideChain, Program::AllOff, Load::Ramping},
@@ -70,6 +90,40 @@ qvx::test::Program ProgramValues(Program program) {
     for (int i : {qvx::param::InputFilter, qvx::param::PDE, qvx::param::Smooth, qvx::param::Opto, qvx::param::AutoGain})
       p[i] = 0;
   return p;
+}
+
+std::vector<int> AutomatedParameters(Load load) {
+  switch (load) {
+    case Load::AutomatedThreshold: return {qvx::param::Threshold};
+    case Load::AutomatedAttackRelease: return {qvx::param::Attack, qvx::param::Release};
+    case Load::AutomatedFive:
+      return {qvx::param::Threshold, qvx::param::Ratio, qvx::param::Attack, qvx::param::Release,
+              qvx::param::OutputGain};
+    default: return {};
+  }
+}
+
+// An automation lane, as qvxhost bench --automate sends it: a sine of
+// +-kSwing in the normalized value around the program's value (moved
+// inwards where that lies closer than kSwing to 0 or 1), kCycleBlocks
+// blocks a cycle, worked out beforehand. Sampled a quarter block away from
+// its peaks and troughs, it never gives two blocks in a row the same value.
+// Around Full Reset's values: Threshold -4 to 0 dB, Ratio up to 1.1:1,
+// Attack 0.4 to 1 ms, Release 150 to 330 ms, Output Gain -4 to +4 dB.
+constexpr float kSwing = 0.05f;
+constexpr int kCycleBlocks = 256;
+
+struct Lane {
+  int index;
+  std::array<float, kCycleBlocks> values;
+};
+
+Lane MakeLane(int index, float value) {
+  Lane lane{index, {}};
+  const double centre = std::clamp(value, kSwing, 1 - kSwing);
+  for (int k = 0; k < kCycleBlocks; ++k)
+    lane.values[k] = float(centre + kSwing * std::sin(2 * std::numbers::pi * (k + 0.25) / kCycleBlocks));
+  return lane;
 }
 
 // Left and right: a bass line and a chord, each beat a noise hit that decays
@@ -97,12 +151,15 @@ struct Fixture {
   Load load;
   std::vector<float> signal[2] = {Signal(0), Signal(1)};
   std::vector<float> out[E::kOutputs];
+  std::vector<Lane> lanes;
   int64_t block = 0;
   int position = 0;
+  int step = 0;  // the place in the lanes' cycle
 
   Fixture(Program program, Load load)
       : processor(qvx::test::StartProcessor<L>(ProgramValues(program), float(kRate), true, 1)), load(load) {
     for (auto& o : out) o.resize(kBlock);
+    for (int i : AutomatedParameters(load)) lanes.push_back(MakeLane(i, ProgramValues(program)[i]));
     // Land the program, build the table, let the envelopes settle.
     for (int k = 0; k < 40; ++k) Process();
   }
@@ -118,6 +175,12 @@ struct Fixture {
         break;
       case Load::ReleaseAutomated: processor->SetParameter(qvx::param::Release, wobble); break;
       case Load::ThresholdRamping: processor->SetParameter(qvx::param::Threshold, wobble); break;
+      case Load::AutomatedThreshold:
+      case Load::AutomatedAttackRelease:
+      case Load::AutomatedFive:
+        for (const Lane& lane : lanes) processor->SetParameter(lane.index, lane.values[step]);
+        step = step + 1 == kCycleBlocks ? 0 : step + 1;
+        break;
     }
     const float* in[E::kInputs];
     for (int p = 0; p < E::kInputs; ++p) in[p] = signal[p % E::kChannels].data() + position;
