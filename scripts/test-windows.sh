@@ -10,6 +10,7 @@
 #   - a drag injected with xdotool into the editor's Wine window changes a
 #     parameter, and a click on the manual area opens the document named in
 #     the registry view of the plug-in's architecture;
+#   - the ramp maths (core/engine/ramp_math.h) give the Linux build's bits;
 #   - each DLL loaded and unloaded 200 times costs the process no memory;
 #   - at 144 dots per inch the editor opens at 150 %, as on Linux.
 # Builds into build-win64/ and build-win32/ (or $QVX_BUILD_DIR/win64 and
@@ -36,7 +37,7 @@ started=$(date +%s)
 if [ ! -f "$linux/CMakeCache.txt" ]; then
   QVX_BUILD_DIR=$linux "$root/scripts/build.sh"
 else
-  cmake --build "$linux" -j "$jobs" --target qvxhost "${names[@]}" >/dev/null
+  cmake --build "$linux" -j "$jobs" --target qvxhost "${names[@]}" qvx_ramp_math_digest >/dev/null
 fi
 for arch in x86_64:$win64 i686:$win32; do
   dir=${arch#*:}
@@ -188,6 +189,15 @@ drag_and_manual() {  # WINE QVXHOST DLL VIEW LAYOUT_TAG
   echo "$(grep -c '^automate 4 ' "$log.txt") automation events, ended at 0.95; manual opened"
 }
 
+# The digest of the ramp maths' results, as the Linux build prints it.
+compare_ramp_math() {  # WINE DIGEST_EXE
+  local want got
+  want=$("$linux/tests/engine/qvx_ramp_math_digest") || return 1
+  got=$(wine_run "$1" "$work/ramp-math.log" '^ramp math digest ' "$2") || return 1
+  [ "$got" = "$want" ] || { echo "Linux: $want; Windows: $got"; return 1; }
+  echo "$got"
+}
+
 # Loading and unloading a DLL 200 times, with a few blocks and the editor
 # each time, costs the process nothing: its private bytes after the last
 # cycle are those after the tenth, no thread-local slot stays taken, and the
@@ -243,6 +253,7 @@ for arch in 64 32; do
   done
   check "x$arch $e2e render from a file as on Linux" compare_file_render "$wine" "$exe" "$dir/plugins/$e2e.dll" \
     "$linux/plugins/$e2e.so" "$arch-$e2e"
+  check "x$arch ramp maths as on Linux" compare_ramp_math "$wine" "$dir/tests/qvx_ramp_math_digest.exe"
   check "x$arch $e2e drag and manual in Wine's window" drag_and_manual "$wine" "$exe" "$dir/plugins/$e2e.dll" "$view" "$arch"
   for name in "${names[@]}"; do
     check "x$arch $name.dll loaded and unloaded 200 times" unload_growth "$wine" "$dir/tests/qvx_load_cycles.exe" \
