@@ -9,7 +9,9 @@
 // - AutomatedThreshold, AutomatedAttackRelease, AutomatedFive (Threshold,
 //   Ratio, Attack, Release and Output Gain): what a host's automation lane
 //   sends, a new value before every block, each on a slow sine close to the
-//   program's value (see Lane), beside the Steady case of the same program.
+//   program's value (see Lane), beside the Steady case of the same program;
+//   the lanes start once the program has landed and its curve table is
+//   built.
 // Programs: "Full Reset" (Input Filter, PDE, Smooth and Auto Gain on), and
 // the same with every switch off; "Mix Down" for the single-parameter loads.
 //
@@ -160,13 +162,19 @@ struct Fixture {
       : processor(qvx::test::StartProcessor<L>(ProgramValues(program), float(kRate), true, 1)), load(load) {
     for (auto& o : out) o.resize(kBlock);
     for (int i : AutomatedParameters(load)) lanes.push_back(MakeLane(i, ProgramValues(program)[i]));
-    // Land the program, build the table, let the envelopes settle.
+    // Land the program, build the table, let the envelopes settle. The
+    // automation lanes start after that, as a host's lanes start moving a
+    // plug-in that has been set up: with Threshold and Ratio still, the
+    // curve stays in its table.
+    const bool lane = load == Load::AutomatedThreshold || load == Load::AutomatedAttackRelease ||
+                      load == Load::AutomatedFive;
+    for (int k = 0; k < 40; ++k) Process(!lane);
     for (int k = 0; k < 40; ++k) Process();
   }
 
-  void Process() {
+  void Process(bool moving = true) {
     const float wobble = 0.25f + 0.25f * float(block & 1);
-    switch (load) {
+    switch (moving ? load : Load::Steady) {
       case Load::Steady: break;
       case Load::Ramping:
         for (int i : {qvx::param::Attack, qvx::param::Release, qvx::param::SCLowCut, qvx::param::Threshold})

@@ -6,6 +6,7 @@
 
 #include "core/engine/gain_computer.h"
 #include "core/engine/path_steps.h"
+#include "core/engine/ramp_path.h"
 
 namespace qvx {
 
@@ -93,15 +94,117 @@ void Engine<L>::BeginBlock() noexcept {
 }
 
 // A block in which no parameter moves (no ramp runs, the curve table is
-// current) and Power is on runs in passes; any other runs frame by frame.
+// current) and Power is on runs in passes, and so does one with ramps while
+// Power stays on and the envelope switches stand still; any other runs frame
+// by frame.
 template <ChannelLayout L>
 void Engine<L>::RunFrames(const float* const* inputs, float* const* outputs, std::int32_t frames) noexcept {
   NoiseSequence noise{gNoiseState.load(std::memory_order_relaxed)};
   if (rampsActive_ == 0 && !curveDirty_ && current_[param::Power] != 0.0f)
     RunSteadyFrames(inputs, outputs, frames, noise);
+  else if (RampsCanRunInPasses())
+    RunRampedFrames(inputs, outputs, frames, noise);
   else
     RunFramesOneByOne(inputs, outputs, frames, noise);
   gNoiseState.store(noise.state, std::memory_order_relaxed);
+}
+
+// Power on for the whole block, and Smooth, Opto and PDE fixed: the passes
+// need every frame to take the same way through the signal path.
+template <ChannelLayout L>
+bool Engine<L>::RampsCanRunInPasses() const noexcept {
+  constexpr std::uint32_t kStill = 1u << param::Power | 1u << param::Smooth | 1u << param::Opto | 1u << param::PDE;
+  return (rampMask_ & kStill) == 0 && current_[param::Power] != 0.0f;
+}
+
+// In chunks: first the ramp step of every frame of the chunk, into a row per
+// moving value (the coefficients and the curve that follow them included),
+// then the chunk in passes as a steady one runs, each frame with its own row
+// entries.
+template <ChannelLayout L>
+void Engine<L>::RunRampedFrames(const float* const* inputs, float* const* outputs, std::int32_t frames,
+                                NoiseSequence& noise) noexcept {
+  constexpr std::int32_t kChunk = 64;
+  constexpr std::uint32_t kCoefs = 1u << param::Attack | 1u << param::Release;
+  constexpr std::uint32_t kCurve = 1u << param::Threshold | 1u << param::Ratio;
+  for (std::int32_t done = 0; done < frames; done += kChunk) {
+    const std::int32_t n = frames - done < kChunk ? frames - done : kChunk;
+    // The values that move in this chunk; a ramp that lands inside it keeps
+    // its row, at its target from there on.
+    const std::uint32_t moving = rampMask_;
+    float rows[kNumParams][kChunk];
+    EnvelopeCoefs coefs[kChunk];
+    BiquadCoefs lowCuts[kChunk], hiCuts[kChunk];
+    RampCurve curves[kChunk];
+    const bool coefsMove = (moving & kCoefs) != 0;
+    const bool lowMoves = (moving & 1u << param::SCLowCut) != 0;
+    const bool hiMoves = (moving & 1u << param::SCHiCut) != 0;
+    const bool curveMoves = curveDirty_ && (moving & kCurve) != 0;
+    // The frames of the chunk before a ramp lands.
+    const auto framesBefore = [&](int i) -> std::int32_t {
+      if ((moving >> i & 1u) == 0) return 0;
+      const std::uint32_t left = rampCount_[i] - 1;
+      return left < std::uint32_t(n) ? std::int32_t(left) : n;
+    };
+    const std::int32_t attackFrames = framesBefore(param::Attack), releaseFrames = framesBefore(param::Release);
+    const std::int32_t lowFrames = framesBefore(param::SCLowCut), hiFrames = framesBefore(param::SCHiCut);
+    for (std::int32_t j = 0; j < n; ++j) {
+      StepRamps<true>();
+      for (std::uint32_t m = moving; m != 0; m &= m - 1) {
+        const int i = std::countr_zero(m);
+        rows[i][j] = current_[i];
+      }
+    }
+    // The envelope coefficients and the filter designs: from the end of the
+    // chunk (landed or still) and, for the frames inside a ramp, from the
+    // ramped values, two frames at a time. The last frame's stay in force,
+    // as stepping frame by frame leaves them.
+    if (coefsMove) {
+      for (std::int32_t j = 0; j < n; ++j) coefs[j] = coefs_;
+      RampAttackCoefs(rows[param::Attack], attackFrames, sampleRate_, coefGainLPLong_, coefs);
+      RampReleaseCoefs(rows[param::Release], releaseFrames, sampleRate_, coefs);
+      coefs_ = coefs[n - 1];
+    }
+    if (lowMoves) {
+      for (std::int32_t j = lowFrames; j < n; ++j) lowCuts[j] = lowCut_;
+      DesignMoving(rows[param::SCLowCut], lowFrames, true, lowCuts);
+      lowCut_ = lowCuts[n - 1];
+    }
+    if (hiMoves) {
+      for (std::int32_t j = hiFrames; j < n; ++j) hiCuts[j] = hiCut_;
+      DesignMoving(rows[param::SCHiCut], hiFrames, false, hiCuts);
+      hiCut_ = hiCuts[n - 1];
+    }
+    MovingValues v;
+    for (int i = 0; i < kNumParams; ++i) {
+      const bool moves = (moving >> i & 1u) != 0;
+      v.row[i] = moves ? rows[i] : &current_[i];
+      v.mask[i] = moves ? ~0 : 0;
+    }
+    if (!coefsMove) coefs[0] = coefs_;
+    if (!lowMoves) lowCuts[0] = lowCut_;
+    if (!hiMoves) hiCuts[0] = hiCut_;
+    // The curve of every frame, from the rows of Threshold and Ratio; its
+    // value at full scale only where auto gain may weigh in.
+    const bool autoGain = (moving >> param::AutoGain & 1u) != 0 || current_[param::AutoGain] != 0.0f;
+    if (curveDirty_)
+      RampCurvesOf(v.row[param::Threshold], v.mask[param::Threshold], v.row[param::Ratio], v.mask[param::Ratio], curves,
+                   curveMoves ? n : 1, autoGain);
+    v.k = coefs;
+    v.lowCut = lowCuts;
+    v.hiCut = hiCuts;
+    v.curves = curves;
+    v.kMask = coefsMove ? ~0 : 0;
+    v.lowMask = lowMoves ? ~0 : 0;
+    v.hiMask = hiMoves ? ~0 : 0;
+    v.curveMask = curveMoves ? ~0 : 0;
+    v.direct = curveDirty_;
+    const float* in[kInputs];
+    float* out[kOutputs];
+    for (int p = 0; p < kInputs; ++p) in[p] = inputs[p] + done;
+    for (int p = 0; p < kOutputs; ++p) out[p] = outputs[p] + done;
+    RunChunk(v, in, out, n, noise);
+  }
 }
 
 // Frame by frame, in chunks: first the ramp step of every frame of the chunk
@@ -120,12 +223,13 @@ void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outp
   for (std::int32_t done = 0; done < frames; done += kChunk) {
     const std::int32_t n = frames - done < kChunk ? frames - done : kChunk;
     RampedFrame ramped[kChunk];
+    RampCurve curves[kChunk];
     for (std::int32_t j = 0; j < n; ++j) {
       StepRamps();
-      Capture(ramped[j]);
+      Capture(ramped[j], curves[j]);
     }
 
-    float x[kChunk][kChannels], y[kChunk][kChannels], D[kChunk];
+    float x[kChunk][kChannels], y[kChunk][kChannels], D[kChunk] = {};
     bool active[kChunk];
     for (std::int32_t j = 0; j < n; ++j) {
       // One noise value per frame, the same on every input.
@@ -143,13 +247,11 @@ void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outp
     }
 
     float F[kChunk], Ga[kChunk];
-    for (std::int32_t j = 0; j < n; ++j) {
-      if (!active[j]) continue;
-      if (curveDirty_)
-        CurveGainDirect(ramped[j].shape, ramped[j].fullScale, D[j], F[j], Ga[j]);
-      else
-        CurveGainFromTable(gainTable_, D[j], F[j], Ga[j]);
-    }
+    if (curveDirty_)
+      RampCurveGains(curves, ~0, D, F, Ga, n);
+    else
+      for (std::int32_t j = 0; j < n; ++j)
+        if (active[j]) CurveGainFromTable(gainTable_, D[j], F[j], Ga[j]);
 
     for (std::int32_t j = 0; j < n; ++j) {
       if (active[j])
@@ -164,20 +266,19 @@ void Engine<L>::RunFramesOneByOne(const float* const* inputs, float* const* outp
 }
 
 template <ChannelLayout L>
-void Engine<L>::Capture(RampedFrame& frame) const noexcept {
+void Engine<L>::Capture(RampedFrame& frame, RampCurve& curve) const noexcept {
   for (int i = 0; i < kNumParams; ++i) frame.current[i] = current_[i];
   frame.coefs = coefs_;
   frame.lowCut = lowCut_;
   frame.hiCut = hiCut_;
-  if (curveDirty_) {
-    frame.shape = ShapeOf(current_[param::Threshold], current_[param::Ratio]);
-    frame.fullScale = CurveAtFullScale(frame.shape);
-  }
+  if (curveDirty_) curve = RampCurveOf(current_[param::Threshold], current_[param::Ratio]);
 }
 
 // Advances every running ramp by one frame. A ramp of N frames takes N - 1
-// equal steps and lands exactly on its target on the N-th.
+// equal steps and lands exactly on its target on the N-th, where the values
+// that follow it are those of the steady path.
 template <ChannelLayout L>
+template <bool kChunkWise>
 void Engine<L>::StepRamps() noexcept {
   if (rampsActive_ == 0) return;
   // The running ramps, in index order.
@@ -187,11 +288,20 @@ void Engine<L>::StepRamps() noexcept {
     current_[i] = k == 1 ? target_[i] : f32(double(current_[i]) + step_[i]);
     rampCount_[i] = k - 1;
     if (k == 1) rampMask_ &= ~(1u << i);
+    const bool moving = k != 1;
     switch (i) {
-      case param::Attack: SetAttack(current_[i]); break;
-      case param::Release: SetRelease(current_[i]); break;
-      case param::SCLowCut: DesignHighPass(current_[i], 0.707, lowCut_); break;
-      case param::SCHiCut: DesignLowPass(current_[i], 0.707, hiCut_); break;
+      case param::Attack:
+        if (!kChunkWise || !moving) SetAttack(current_[i], moving);
+        break;
+      case param::Release:
+        if (!kChunkWise || !moving) SetRelease(current_[i], moving);
+        break;
+      case param::SCLowCut:
+        if (!kChunkWise || !moving) DesignHighPass(current_[i], 0.707, lowCut_, moving);
+        break;
+      case param::SCHiCut:
+        if (!kChunkWise || !moving) DesignLowPass(current_[i], 0.707, hiCut_, moving);
+        break;
       default: break;
     }
   }

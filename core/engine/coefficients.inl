@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/engine/lanes.h"
+#include "core/engine/ramp_path.h"
 
 namespace qvx {
 
@@ -62,34 +63,48 @@ float Engine<L>::LimitFrequency(float f) const noexcept {
 }
 
 template <ChannelLayout L>
-void Engine<L>::DesignHighPass(float f, double Q, BiquadCoefs& set) const noexcept {
+void Engine<L>::DesignHighPass(float f, double Q, BiquadCoefs& set, bool moving) const noexcept {
   const double w = 2.0 * std::numbers::pi * LimitFrequency(f);
-  set = HighPassSection(std::cos(w / (2.0 * sampleRate_)) / std::sin(w / (2.0 * sampleRate_)), Q);
+  const double theta = w / (2.0 * sampleRate_);
+  set = HighPassSection(moving ? RampCot(theta) : std::cos(theta) / std::sin(theta), Q);
 }
 
 template <ChannelLayout L>
-void Engine<L>::DesignLowPass(float f, double Q, BiquadCoefs& set) const noexcept {
+void Engine<L>::DesignLowPass(float f, double Q, BiquadCoefs& set, bool moving) const noexcept {
   const double w = 2.0 * std::numbers::pi * LimitFrequency(f);
-  set = LowPassSection(std::cos(w / (2.0 * sampleRate_)) / std::sin(w / (2.0 * sampleRate_)), Q);
+  const double theta = w / (2.0 * sampleRate_);
+  set = LowPassSection(moving ? RampCot(theta) : std::cos(theta) / std::sin(theta), Q);
+}
+
+template <ChannelLayout L>
+void Engine<L>::DesignMoving(const float* f, std::int32_t n, bool highPass, BiquadCoefs* sets) const noexcept {
+  for (std::int32_t j = 0; j < n; j += 2) {
+    const std::int32_t j1 = j + 1 < n ? j + 1 : j;
+    const Double2 w = 2.0 * std::numbers::pi * Double2{LimitFrequency(f[j]), LimitFrequency(f[j1])};
+    const Double2 K = RampCot(w / (2.0 * sampleRate_));
+    for (int k = 0; k < 2 && j + k < n; ++k)
+      sets[j + k] = highPass ? HighPassSection(K[k], 0.707) : LowPassSection(K[k], 0.707);
+  }
 }
 
 // The set attack time is shared between the attack follower and the three
 // gain low-pass stages: up to 0.9 ms half and a sixth each; above, the stages
 // keep 0.15 ms each and the follower takes the rest.
 template <ChannelLayout L>
-void Engine<L>::SetAttack(float t) noexcept {
+void Engine<L>::SetAttack(float t, bool moving) noexcept {
+  const auto coef = [&](double time) { return moving ? RampOnePoleCoef(time, sampleRate_) : OnePoleCoef(time); };
   if (t <= 0.0009) {
-    coefs_.attack = OnePoleCoef(t / 2.0);
-    coefs_.gainLP = OnePoleCoef(t / 6.0);
+    coefs_.attack = coef(t / 2.0);
+    coefs_.gainLP = coef(t / 6.0);
   } else {
-    coefs_.attack = OnePoleCoef(t - 0.00045);
+    coefs_.attack = coef(t - 0.00045);
     coefs_.gainLP = coefGainLPLong_;  // OnePoleCoef(0.00015)
   }
 }
 
 template <ChannelLayout L>
-void Engine<L>::SetRelease(float t) noexcept {
-  coefs_.release = OnePoleCoef(t);
+void Engine<L>::SetRelease(float t, bool moving) noexcept {
+  coefs_.release = moving ? RampOnePoleCoef(t, sampleRate_) : OnePoleCoef(t);
 }
 
 template <ChannelLayout L>

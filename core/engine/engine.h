@@ -70,6 +70,15 @@ struct CurveShape {
   float a;
 };
 
+// The same while Threshold or Ratio move (ramp_path.h), with ln T^(1-R) in
+// place of T^(1-R), and the curve's value at full scale.
+struct RampCurve {
+  double knee;  // ln T^(1-R); T^(1-R) itself in the reference build
+  double slope;
+  float a;
+  float fullScale;
+};
+
 // The dither noise sequence: a 32-bit linear congruential generator whose top
 // 24 bits give u in [0, 1); each draw is z = (u - 0.5) 6e-10.
 struct NoiseSequence {
@@ -129,15 +138,13 @@ class Engine {
  private:
   friend class EngineProbe;
 
-  // What one frame's ramp step leaves for the signal path: the ramped values,
-  // the coefficients that follow them and, while Threshold or Ratio move, the
-  // curve's shape.
+  // What one frame's ramp step leaves for the signal path: the ramped values
+  // and the coefficients that follow them (the curve, while Threshold or
+  // Ratio move, goes to a row of its own).
   struct RampedFrame {
     float current[kNumParams];
     EnvelopeCoefs coefs;
     BiquadCoefs lowCut, hiCut;
-    CurveShape shape;
-    float fullScale;  // the curve at level 1
   };
   // Everything the signal path carries from frame to frame.
   struct PathState {
@@ -160,19 +167,29 @@ class Engine {
   void RunFrames(const float* const* inputs, float* const* outputs, std::int32_t frames) noexcept;
   void RunFramesOneByOne(const float* const* inputs, float* const* outputs, std::int32_t frames,
                          NoiseSequence& noise) noexcept;
+  // kChunkWise leaves the attack and release coefficients and the filter
+  // designs of the frames inside a ramp to the caller, which computes a
+  // chunk's at once; a ramp's landing frame sets them here all the same.
+  template <bool kChunkWise = false>
   void StepRamps() noexcept;
-  void Capture(RampedFrame& frame) const noexcept;
+  void Capture(RampedFrame& frame, RampCurve& curve) const noexcept;
   static std::uint32_t NoiseState() noexcept;
 
-  // Steady-state blocks (steady_passes.inl): while no parameter moves, the
-  // frames run in passes.
+  // Blocks in passes (steady_passes.inl): while no parameter moves, or while
+  // parameters ramp with Power on and the envelope switches still, the
+  // frames run in passes over chunks, with the values of the chunk (V: the
+  // fixed values, or rows of moving ones) prepared ahead.
   void RunSteadyFrames(const float* const* inputs, float* const* outputs, std::int32_t frames,
                        NoiseSequence& noise) noexcept;
-  void RunSteadyChunk(const float* const* inputs, float* const* outputs, std::int32_t frames,
-                      NoiseSequence& noise) noexcept;
-  template <bool kSmooth, bool kOpto, bool kPde>
-  void RunEnvelopes(const float* F, const float (*x)[kPassFrames], const float (*y)[kPassFrames], float* const* outputs,
-                    std::int32_t frames) noexcept;
+  void RunRampedFrames(const float* const* inputs, float* const* outputs, std::int32_t frames,
+                       NoiseSequence& noise) noexcept;
+  bool RampsCanRunInPasses() const noexcept;
+  template <class V>
+  void RunChunk(const V v, const float* const* inputs, float* const* outputs, std::int32_t frames,
+                NoiseSequence& noise) noexcept;
+  template <bool kSmooth, bool kOpto, bool kPde, class V>
+  void RunEnvelopes(const V v, const float* F, const float* Gas, const float (*x)[kPassFrames],
+                    const float (*y)[kPassFrames], float* const* outputs, std::int32_t frames) noexcept;
 
   // The per-sample path (signal_path.inl), in two halves around the curve,
   // for one frame with the values r of its ramp step and the states s of the
@@ -191,11 +208,15 @@ class Engine {
   // Gain computer and coefficients (gain_computer.inl, coefficients.inl).
   void BuildGainTable() noexcept;
   float OnePoleCoef(double t) const noexcept;
-  void DesignHighPass(float f, double Q, BiquadCoefs& set) const noexcept;
-  void DesignLowPass(float f, double Q, BiquadCoefs& set) const noexcept;
+  // moving: a frame inside a ramp, whose values come from the ramp path's
+  // functions (ramp_path.h); otherwise the C library's.
+  void DesignHighPass(float f, double Q, BiquadCoefs& set, bool moving = false) const noexcept;
+  void DesignLowPass(float f, double Q, BiquadCoefs& set, bool moving = false) const noexcept;
+  // The designs for the moving frequencies f of n frames, two at a time.
+  void DesignMoving(const float* f, std::int32_t n, bool highPass, BiquadCoefs* sets) const noexcept;
   float LimitFrequency(float f) const noexcept;
-  void SetAttack(float t) noexcept;
-  void SetRelease(float t) noexcept;
+  void SetAttack(float t, bool moving = false) noexcept;
+  void SetRelease(float t, bool moving = false) noexcept;
   void ComputeRateValues() noexcept;  // ramp length, fixed coefficients, input high-pass
   void SetRate(double rate) noexcept;
 

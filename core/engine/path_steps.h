@@ -106,4 +106,38 @@ inline float FallTowards(float meter, double floor, double k) noexcept {
   return f32(meter + (floor - double(meter)) * k);
 }
 
+// What a chunk of passes reads of the parameters and of the values that
+// follow them, frame j at a time. Steady: all fixed for the chunk.
+struct SteadyValues {
+  static constexpr bool kMoving = false;
+  float p[kNumParams];
+  EnvelopeCoefs k;
+  BiquadCoefs lowCut, hiCut;
+  float P(int i, std::int32_t) const noexcept { return p[i]; }
+  const EnvelopeCoefs& K(std::int32_t) const noexcept { return k; }
+  const BiquadCoefs& LowCut(std::int32_t) const noexcept { return lowCut; }
+  const BiquadCoefs& HiCut(std::int32_t) const noexcept { return hiCut; }
+  bool Direct() const noexcept { return false; }
+};
+
+// Moving: a row per value, indexed by the frame; a value that stands still
+// has a row of one, read with mask 0. While Threshold or Ratio have moved
+// since the table was built, the curve is evaluated directly (Direct).
+struct MovingValues {
+  static constexpr bool kMoving = true;
+  const float* row[kNumParams];
+  std::int32_t mask[kNumParams];
+  const EnvelopeCoefs* k;
+  const BiquadCoefs* lowCut;
+  const BiquadCoefs* hiCut;
+  const RampCurve* curves;
+  std::int32_t kMask, lowMask, hiMask, curveMask;
+  bool direct;
+  float P(int i, std::int32_t j) const noexcept { return row[i][j & mask[i]]; }
+  const EnvelopeCoefs& K(std::int32_t j) const noexcept { return k[j & kMask]; }
+  const BiquadCoefs& LowCut(std::int32_t j) const noexcept { return lowCut[j & lowMask]; }
+  const BiquadCoefs& HiCut(std::int32_t j) const noexcept { return hiCut[j & hiMask]; }
+  bool Direct() const noexcept { return direct; }
+};
+
 }  // namespace qvx

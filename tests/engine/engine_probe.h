@@ -133,6 +133,17 @@ class EngineProbe {
     return noise.state;
   }
   template <ChannelLayout L>
+  static std::uint32_t RunRamped(Engine<L>& e, const float* const* in, float* const* out, std::int32_t frames,
+                                 std::uint32_t state) {
+    NoiseSequence noise{state};
+    e.RunRampedFrames(in, out, frames, noise);
+    return noise.state;
+  }
+  template <ChannelLayout L>
+  static bool RampsCanRunInPasses(const Engine<L>& e) {
+    return e.RampsCanRunInPasses();
+  }
+  template <ChannelLayout L>
   static std::uint32_t RunFrameByFrame(Engine<L>& e, const float* const* in, float* const* out, std::int32_t frames,
                                        std::uint32_t state) {
     NoiseSequence noise{state};

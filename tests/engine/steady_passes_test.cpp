@@ -1,9 +1,12 @@
-// The two ways through a block agree bit for bit: from the same state, the
-// steady-state passes and the frame-by-frame path give the same outputs, the
-// same meters, the same filter and envelope states and the same noise
-// sequence, for every combination of the switches that select a loop of its
-// own (Smooth, Opto, PDE), in every layout, for a block of one frame, one
-// shorter than a pass and one of several passes.
+// The ways through a block agree bit for bit: from the same state, the
+// passes and the frame-by-frame path give the same outputs, the same meters,
+// the same filter and envelope states and the same noise sequence.
+// - Steady: for every combination of the switches that select a loop of
+//   their own (Smooth, Opto, PDE), in every layout, for a block of one frame,
+//   one shorter than a pass and one of several passes.
+// - Ramps: for the parameters that can move while the block runs in passes,
+//   alone and together, with ramps that land inside the block and ones that
+//   go on past it; also the ramped values and coefficients at its end.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -59,6 +62,22 @@ bool SameBytes(const State& a, const State& b) {
   return std::memcmp(&a, &b, sizeof(State)) == 0;
 }
 
+template <ChannelLayout L>
+void ExpectSameBlock(Rig<L>& a, Rig<L>& b, const Channels& outA, const Channels& outB, std::uint32_t noiseA,
+                     std::uint32_t noiseB) {
+  for (size_t p = 0; p < outA.size(); ++p)
+    EXPECT_EQ(std::memcmp(outA[p].data(), outB[p].data(), outA[p].size() * sizeof(float)), 0) << "output pin " << p;
+  const MeterLevels ma = a.processor->Meters(), mb = b.processor->Meters();
+  EXPECT_TRUE(SameBytes(ma, mb)) << "meters";
+  const auto& sa = Probe::Path(a.engine);
+  const auto& sb = Probe::Path(b.engine);
+  EXPECT_TRUE(SameBytes(sa.inputHP, sb.inputHP)) << "input high-pass states";
+  EXPECT_TRUE(SameBytes(sa.lowCut, sb.lowCut)) << "low-cut states";
+  EXPECT_TRUE(SameBytes(sa.hiCut, sb.hiCut)) << "hi-cut states";
+  EXPECT_TRUE(SameBytes(sa.env, sb.env)) << "envelope states";
+  EXPECT_EQ(noiseA, noiseB) << "noise sequence";
+}
+
 TYPED_TEST(SteadyPasses, MatchTheFrameByFramePathBitForBit) {
   constexpr ChannelLayout L = TypeParam::value;
   using R = Rig<L>;
@@ -88,18 +107,84 @@ TYPED_TEST(SteadyPasses, MatchTheFrameByFramePathBitForBit) {
       const std::uint32_t noiseA = Probe::RunSteady(passes.engine, inPtr, a, frames, noise);
       const std::uint32_t noiseB = Probe::RunFrameByFrame(oneByOne.engine, inPtr, b, frames, noise);
 
-      for (int p = 0; p < R::kOut; ++p)
-        EXPECT_EQ(std::memcmp(outA[p].data(), outB[p].data(), frames * sizeof(float)), 0) << "output pin " << p;
-      const MeterLevels ma = passes.processor->Meters(), mb = oneByOne.processor->Meters();
-      EXPECT_TRUE(SameBytes(ma, mb)) << "meters";
-      const auto& sa = Probe::Path(passes.engine);
-      const auto& sb = Probe::Path(oneByOne.engine);
-      EXPECT_TRUE(SameBytes(sa.inputHP, sb.inputHP)) << "input high-pass states";
-      EXPECT_TRUE(SameBytes(sa.lowCut, sb.lowCut)) << "low-cut states";
-      EXPECT_TRUE(SameBytes(sa.hiCut, sb.hiCut)) << "hi-cut states";
-      EXPECT_TRUE(SameBytes(sa.env, sb.env)) << "envelope states";
-      EXPECT_EQ(noiseA, noiseB) << "noise sequence";
+      ExpectSameBlock(passes, oneByOne, outA, outB, noiseA, noiseB);
     }
+  }
+}
+
+// Parameter changes that start ramps in the block under test.
+struct RampCase {
+  const char* name;
+  std::vector<std::pair<int, float>> changes;
+  bool autoGain = true;  // in the program before the changes
+};
+
+TYPED_TEST(SteadyPasses, RampsMatchTheFrameByFramePathBitForBit) {
+  constexpr ChannelLayout L = TypeParam::value;
+  using R = Rig<L>;
+  const RampCase cases[] = {
+      {"Threshold", {{param::Threshold, ThresholdDb(-12)}}},
+      {"Threshold without auto gain", {{param::Threshold, ThresholdDb(-12)}}, false},
+      {"Ratio", {{param::Ratio, RatioSlope(0.6)}}},
+      {"Attack and Release", {{param::Attack, AttackSeconds(0.0002)}, {param::Release, ReleaseSeconds(0.9)}}},
+      {"both cuts", {{param::SCLowCut, CutHz(900)}, {param::SCHiCut, CutHz(20000)}}},
+      {"input stage", {{param::InputGain, InputDb(9)}, {param::Balance, 0.9f}, {param::InputFilter, 0.0f}}},
+      {"output stage",
+       {{param::Mix, 0.2f}, {param::OutputGain, OutputDb(7)}, {param::PhaseInv, 1.0f}, {param::SCListen, 0.0f}}},
+      {"detector and auto gain", {{param::SideChain, 1.0f}, {param::AutoGain, 0.0f}}},
+      {"everything that may move",
+       {{param::InputGain, InputDb(-6)}, {param::Balance, 0.2f}, {param::InputFilter, 0.0f},
+        {param::Threshold, ThresholdDb(-3)}, {param::Ratio, RatioSlope(0.9)}, {param::Attack, AttackSeconds(0.3)},
+        {param::Release, ReleaseSeconds(0.006)}, {param::SideChain, 0.0f}, {param::SCListen, 1.0f},
+        {param::SCLowCut, CutHz(20)}, {param::SCHiCut, CutHz(300)}, {param::AutoGain, 0.0f},
+        {param::OutputGain, OutputDb(-30)}, {param::Mix, 1.0f}, {param::PhaseInv, 1.0f}}},
+  };
+  for (const RampCase& c : cases) {
+    for (bool pde : {false, true}) {
+      // A block shorter than the ramp, and one in which it lands and the
+      // values stand still for the rest.
+      for (int frames : {1500, 7000}) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", PDE " << pde << ", " << frames << " frames");
+        Program program = Busy(true, !pde, pde);
+        program[param::AutoGain] = c.autoGain;
+        R passes(program), oneByOne(program);
+        const Channels warmUp = Bursts(R::kIn, 9000 + 150, 3);
+        passes.Run(warmUp, 300);
+        oneByOne.Run(warmUp, 300);
+        for (const auto& [index, value] : c.changes) passes.Set(index, value), oneByOne.Set(index, value);
+        passes.StartBlock();
+        oneByOne.StartBlock();
+        ASSERT_FALSE(Probe::Steady(passes.engine));
+        ASSERT_TRUE(Probe::RampsCanRunInPasses(passes.engine));
+
+        const Channels in = Bursts(R::kIn, frames, 11);
+        Channels outA(R::kOut, std::vector<float>(frames)), outB = outA;
+        const float* inPtr[R::kIn];
+        float *a[R::kOut], *b[R::kOut];
+        for (int p = 0; p < R::kIn; ++p) inPtr[p] = in[p].data();
+        for (int p = 0; p < R::kOut; ++p) a[p] = outA[p].data(), b[p] = outB[p].data();
+        const std::uint32_t noise = 0x9E3779B9u;
+        const std::uint32_t noiseA = Probe::RunRamped(passes.engine, inPtr, a, frames, noise);
+        const std::uint32_t noiseB = Probe::RunFrameByFrame(oneByOne.engine, inPtr, b, frames, noise);
+        ExpectSameBlock(passes, oneByOne, outA, outB, noiseA, noiseB);
+        EXPECT_TRUE(SameBytes(Probe::Current(passes.engine), Probe::Current(oneByOne.engine))) << "ramped values";
+        EXPECT_TRUE(SameBytes(Probe::Coefs(passes.engine), Probe::Coefs(oneByOne.engine))) << "coefficients";
+      }
+    }
+  }
+}
+
+// What must not run in passes: a block in which Power or an envelope switch
+// moves.
+TYPED_TEST(SteadyPasses, PowerAndEnvelopeSwitchesRampFrameByFrame) {
+  constexpr ChannelLayout L = TypeParam::value;
+  for (int index : {int(param::Power), int(param::Smooth), int(param::Opto), int(param::PDE)}) {
+    Rig<L> rig(Busy(false, false, false));
+    rig.Run(Bursts(Rig<L>::kIn, 9000, 3), 300);
+    rig.Set(index, index == param::Power ? 0.0f : 1.0f);
+    rig.Set(param::Threshold, ThresholdDb(-20));
+    rig.StartBlock();
+    EXPECT_FALSE(Probe::RampsCanRunInPasses(rig.engine)) << kParams[index].name;
   }
 }
 
