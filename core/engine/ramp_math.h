@@ -415,24 +415,30 @@ inline constexpr double kSinC3 = -0.15625 + kSinC3b;
 inline constexpr double kCosC4 = 0.03125 + kCosC4b;
 inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// ---- The same code on a double and on two lanes ----
+// ---- The same code on a double, on two lanes and on four ----
 
 inline std::uint64_t BitsOf(double v) noexcept { return std::bit_cast<std::uint64_t>(v); }
 inline Bits2 BitsOf(Double2 v) noexcept { return (Bits2)v; }
+inline Bits4 BitsOf(Double4 v) noexcept { return (Bits4)v; }
 inline double DoubleOf(std::uint64_t b) noexcept { return std::bit_cast<double>(b); }
 inline Double2 DoubleOf(Bits2 b) noexcept { return (Double2)b; }
+inline Double4 DoubleOf(Bits4 b) noexcept { return (Double4)b; }
 
 template <class V>
 using BitsType = decltype(BitsOf(V{}));
 
 // A comparison's result in the lanes: all ones where it holds, zero elsewhere.
 template <class M>
-inline Bits2 Mask(M m) noexcept {
-  return (Bits2)m;
+inline auto Mask(M m) noexcept {
+  if constexpr (sizeof(M) == sizeof(Bits2))
+    return (Bits2)m;
+  else
+    return (Bits4)m;
 }
 
 // a where the mask holds, b elsewhere.
 inline Double2 Select(Bits2 m, Double2 a, Double2 b) noexcept { return (Double2)((m & (Bits2)a) | (~m & (Bits2)b)); }
+inline Double4 Select(Bits4 m, Double4 a, Double4 b) noexcept { return (Double4)((m & (Bits4)a) | (~m & (Bits4)b)); }
 
 // Whether the mask holds in both lanes.
 inline bool AllLanes(Bits2 m) noexcept {
@@ -443,10 +449,16 @@ inline bool AllLanes(Bits2 m) noexcept {
 #endif
 }
 
+inline bool AllLanes(Bits4 m) noexcept { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+
 // Each lane through the scalar form f, out of line: the rare path.
 template <class F>
 [[gnu::noinline, gnu::cold]] Double2 EachLane(F f, Double2 x) noexcept {
   return Double2{f(x[0]), f(x[1])};
+}
+template <class F>
+inline Double4 EachLane(F f, Double4 x) noexcept {
+  return Double4{f(x[0]), f(x[1]), f(x[2]), f(x[3])};
 }
 
 inline void ReadExp(std::uint64_t j, double& hi, double& lo) noexcept {
@@ -458,6 +470,13 @@ inline void ReadExp(Bits2 j, Double2& hi, Double2& lo) noexcept {
   const ExpEntry& b = kExpTable[j[1]];
   hi = Double2{a.hi, b.hi};
   lo = Double2{a.lo, b.lo};
+}
+
+inline void ReadExp(Bits4 j, Double4& hi, Double4& lo) noexcept {
+  for (int k = 0; k < 4; ++k) {
+    hi[k] = kExpTable[j[k]].hi;
+    lo[k] = kExpTable[j[k]].lo;
+  }
 }
 
 inline void ReadLog(std::uint64_t i, double& invC, double& logCHi, double& logCLo) noexcept {
@@ -472,6 +491,14 @@ inline void ReadLog(Bits2 i, Double2& invC, Double2& logCHi, Double2& logCLo) no
   invC = Double2{a.invC, b.invC};
   logCHi = Double2{a.logCHi, b.logCHi};
   logCLo = Double2{a.logCLo, b.logCLo};
+}
+
+inline void ReadLog(Bits4 i, Double4& invC, Double4& logCHi, Double4& logCLo) noexcept {
+  for (int k = 0; k < 4; ++k) {
+    invC[k] = kLogTable[i[k]].invC;
+    logCHi[k] = kLogTable[i[k]].logCHi;
+    logCLo[k] = kLogTable[i[k]].logCLo;
+  }
 }
 
 // ---- Exp ----
@@ -693,6 +720,32 @@ inline Double2 Log1p(Double2 u) noexcept {
     return ramp_math::EachLane([](double v) { return Log1p(v); }, u);
   const Double2 a = 1.0 + u;
   const ramp_math::LogReduced<Double2> q = ramp_math::LogReduce(a);
+  return ramp_math::LogOfSum(q, (u - (a - 1.0)) * (q.invC * q.scale));
+}
+
+// The same on four lanes (Exp, Log and Log1p), for functions compiled for
+// AVX2 that inline them (ramp_path.h).
+inline Double4 Exp(Double4 x) noexcept {
+  using ramp_math::Mask;
+  const Bits4 zero = Mask(x < -746.0);
+  if (!ramp_math::AllLanes((Mask(x >= -708.0) & Mask(x <= 708.0)) | zero)) [[unlikely]]
+    return ramp_math::EachLane([](double v) { return Exp(v); }, x);
+  return ramp_math::Select(zero, Double4{}, ramp_math::ExpScale(ramp_math::ExpReduce(x)));
+}
+
+inline Double4 Log(Double4 x) noexcept {
+  using ramp_math::Mask;
+  if (!ramp_math::AllLanes(Mask(x >= 0x1p-1022) & Mask(x < ramp_math::kInfinity))) [[unlikely]]
+    return ramp_math::EachLane([](double v) { return Log(v); }, x);
+  return ramp_math::LogFinish(ramp_math::LogReduce(x));
+}
+
+inline Double4 Log1p(Double4 u) noexcept {
+  using ramp_math::Mask;
+  if (!ramp_math::AllLanes(Mask(u > -1.0) & Mask(u <= 1.0))) [[unlikely]]
+    return ramp_math::EachLane([](double v) { return Log1p(v); }, u);
+  const Double4 a = 1.0 + u;
+  const ramp_math::LogReduced<Double4> q = ramp_math::LogReduce(a);
   return ramp_math::LogOfSum(q, (u - (a - 1.0)) * (q.invC * q.scale));
 }
 

@@ -148,6 +148,7 @@ namespace ramp_detail {
 
 inline double Max0(double v) noexcept { return v > 0 ? v : 0.0; }
 inline Double2 Max0(Double2 v) noexcept { return v > 0 ? v : Double2{0.0, 0.0}; }
+inline Double4 Max0(Double4 v) noexcept { return v > 0 ? v : Double4{}; }
 
 // g from d = a (ln x - ln y) (CurveFromExponent): exp(-softplus(d) / a), with
 // softplus(d) = max(d, 0) + ln(1 + exp(-|d|)). For d <= 0 the sum adds +0 to
@@ -220,6 +221,11 @@ struct LanesOf<2> {
   using F = Float2;
   using D = Double2;
 };
+template <>
+struct LanesOf<4> {
+  using F = Float4;
+  using D = Double4;
+};
 
 template <int N>
 inline void CurvesOf(const float* T, std::int32_t tMask, const float* R, std::int32_t rMask, RampCurve* curves,
@@ -279,17 +285,51 @@ inline void CurveGains(const RampCurve* curves, std::int32_t mask, const float* 
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Four frames at a time on processors with AVX2: the same operations, lane
+// for lane, in instructions of twice the width (and without fused
+// multiply-adds, which would round differently). Everything these call is
+// inlined into them (flatten), so no function of the rest of the engine is
+// compiled for AVX2.
+#define QVX_RAMP_WIDE_LANES 1
+
+[[gnu::target("avx2"), gnu::flatten]] inline void CurvesOfWide(const float* T, std::int32_t tMask, const float* R,
+                                                               std::int32_t rMask, RampCurve* curves, std::int32_t n,
+                                                               bool withFullScale) noexcept {
+  CurvesOf<4>(T, tMask, R, rMask, curves, n, withFullScale);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] inline void CurveGainsWide(const RampCurve* curves, std::int32_t mask,
+                                                                 const float* levels, float* F, float* Ga,
+                                                                 std::int32_t n) noexcept {
+  CurveGains<4>(curves, mask, levels, F, Ga, n);
+}
+
+// Whether this processor runs the four-lane forms, found once when the
+// library loads.
+inline const bool kWideLanes = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 }  // namespace ramp_detail
 
 // Without auto gain (withFullScale false) the value at full scale goes
 // unused: (Ga - 1) 0 + 1 is 1 for any finite Ga, so it is left at 1.
 inline void RampCurvesOf(const float* T, std::int32_t tMask, const float* R, std::int32_t rMask, RampCurve* curves,
                          std::int32_t n, bool withFullScale) noexcept {
+#ifdef QVX_RAMP_WIDE_LANES
+  if (ramp_detail::kWideLanes) return ramp_detail::CurvesOfWide(T, tMask, R, rMask, curves, n, withFullScale);
+#endif
   ramp_detail::CurvesOf<2>(T, tMask, R, rMask, curves, n, withFullScale);
 }
 
 inline void RampCurveGains(const RampCurve* curves, std::int32_t mask, const float* D, float* F, float* Ga,
                            std::int32_t n) noexcept {
+#ifdef QVX_RAMP_WIDE_LANES
+  if (ramp_detail::kWideLanes) return ramp_detail::CurveGainsWide(curves, mask, D, F, Ga, n);
+#endif
   ramp_detail::CurveGains<2>(curves, mask, D, F, Ga, n);
 }
 

@@ -4,6 +4,8 @@
 // here (--check, run by ctest), the Windows x64 and x86 programs against the
 // Linux one (scripts/test-windows.sh). The inputs are made with integer and
 // IEEE double operations only, so they too are the same everywhere.
+// On a processor with AVX2 it also runs Exp, Log and Log1p on four lanes,
+// as the ramp path does there, and says whether they gave the bits of two.
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -82,6 +84,29 @@ void Run(Digest& digest, const Inputs& in, Scalar scalar, Lanes lanes) {
   for (int i = 0; i + 1 < in.count; i += 2) lanes(digest, qvx::Double2{in.values[i], in.values[i + 1]});
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The inputs four at a time through a function on four lanes, and the same
+// inputs through its two-lane form, each into a digest of its own.
+enum class Function { Exp, Log, Log1p };
+
+[[gnu::target("avx2"), gnu::flatten]] void RunFour(Digest& four, const Inputs& in, Function f) {
+  for (int i = 0; i + 3 < in.count; i += 4) {
+    const qvx::Double4 x = {in.values[i], in.values[i + 1], in.values[i + 2], in.values[i + 3]};
+    const qvx::Double4 y = f == Function::Exp ? qvx::Exp(x) : f == Function::Log ? qvx::Log(x) : qvx::Log1p(x);
+    for (int k = 0; k < 4; ++k) four.Add(y[k]);
+  }
+}
+
+void RunTwo(Digest& two, const Inputs& in, Function f) {
+  for (int i = 0; i + 3 < in.count; i += 4) {
+    for (int half : {0, 2}) {
+      const qvx::Double2 x = {in.values[i + half], in.values[i + half + 1]};
+      two.Add(f == Function::Exp ? qvx::Exp(x) : f == Function::Log ? qvx::Log(x) : qvx::Log1p(x));
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +133,26 @@ int main(int argc, char** argv) {
       sinCos, sinCos);
 
   std::printf("ramp math digest %s (%ld values)\n", Hex(digest.Value()).text, digest.Count());
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) {
+    Digest two, four;
+    const struct {
+      Function f;
+      Inputs in;
+    } wide[] = {
+        {Function::Exp, Make(-750.0, 0.0, 1, {0.0, -708.0, -708.5, -745.0, -746.0, -5000.0, -kInf, kNaN})},
+        {Function::Exp, Make(-746.0, 710.0, 2, {709.78, 709.79, 1.0, kInf})},
+        {Function::Log, Make(0.0, 1.0, 3, {1.0, 1e-25, 0x1p-1074, 0x1p-1022, 0.0, -1.0, kInf, kNaN})},
+        {Function::Log, Make(0.99, 1.01, 4, {})},
+        {Function::Log1p, Make(0.0, 1.0, 6, {0.0, 0x1p-1074, 0x1p-60, 0.00390625, 1.0, -0.5, 3.0, kNaN})},
+    };
+    for (const auto& w : wide) RunTwo(two, w.in, w.f), RunFour(four, w.in, w.f);
+    if (two.Value() != four.Value() || two.Count() != four.Count()) {
+      std::printf("four lanes differ from two\n");
+      return 1;
+    }
+  }
+#endif
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
     if (digest.Value() != kRecorded) {
       std::printf("differs from the recorded digest %s\n", Hex(kRecorded).text);

@@ -139,6 +139,39 @@ TEST(RampPath, CurveWithinOneFloatUlp) {
   full.Print("curve at full scale");
 }
 
+// On a processor with AVX2 the curve runs four frames at a time; it must give
+// the bits of two at a time, frame for frame, for moving and still curves and
+// for groups cut short at the end of a chunk.
+TEST(RampPath, FourLanesGiveTheBitsOfTwo) {
+#ifdef QVX_RAMP_WIDE_LANES
+  if (!ramp_detail::kWideLanes) GTEST_SKIP() << "no AVX2 here";
+  constexpr std::int32_t kFrames = 61;
+  float T[kFrames], R[kFrames], D[kFrames];
+  for (std::int32_t j = 0; j < kFrames; ++j) {
+    T[j] = float(0.01 + 0.98 * j / kFrames);
+    R[j] = float(j % 7) / 6.0f;
+    D[j] = j % 9 == 0 ? 0.00005f : float(std::pow(10.0, -4.0 + 4.5 * ((j * 37) % kFrames) / kFrames));
+  }
+  for (const bool withFullScale : {true, false}) {
+    for (const std::int32_t n : {kFrames, 1, 2, 3, 5}) {
+      for (const std::int32_t mask : {~0, 0}) {
+        RampCurve two[kFrames], four[kFrames];
+        ramp_detail::CurvesOf<2>(T, mask, R, mask, two, n, withFullScale);
+        ramp_detail::CurvesOfWide(T, mask, R, mask, four, n, withFullScale);
+        ASSERT_EQ(std::memcmp(two, four, n * sizeof(RampCurve)), 0) << n << " frames, mask " << mask;
+        float F2[kFrames], G2[kFrames], F4[kFrames], G4[kFrames];
+        ramp_detail::CurveGains<2>(two, mask, D, F2, G2, n);
+        ramp_detail::CurveGainsWide(two, mask, D, F4, G4, n);
+        EXPECT_EQ(std::memcmp(F2, F4, n * sizeof(float)), 0) << n << " frames, mask " << mask;
+        EXPECT_EQ(std::memcmp(G2, G4, n * sizeof(float)), 0) << n << " frames, mask " << mask;
+      }
+    }
+  }
+#else
+  GTEST_SKIP() << "two lanes only on this processor family";
+#endif
+}
+
 TEST(RampPath, FilterDesignsWithinFourDoubleUlps) {
   double worst = 0;
   for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
