@@ -2,14 +2,20 @@
 // it ramps: the one-pole coefficients of Attack and Release, the cotangent of
 // the side-chain filter designs, and the curve while Threshold or Ratio move.
 //
+//   RampOnePoleCoef, RampCot      one value (the frame-by-frame path)
+//   RampAttackCoefs, RampReleaseCoefs, RampCurvesOf, RampCurveGains
+//                                 the frames of a chunk, from rows of values
+//
 // They run on the engine's own exp, log, log1p, sin and cos (ramp_math.h),
-// each within 1 ulp, and the curve runs two frames at a time in the lanes of
-// a Double2. Where the steady path's formula takes a power, the ramp path
-// takes it as exp(e ln b): the result is stored as a float, and the error of
-// the product e ln b (a few units of 2^-53 of its size, at most about 16
-// here) stays far below half a float ulp. So every float that the ramp path
-// stores is within one float ulp of the same formula on the C library's
-// functions, and almost always equal to it.
+// each within 1 ulp, several frames at a time: two in the lanes of a
+// Double2, or four in a Double4 where the processor has AVX2 (the same
+// operations lane for lane, so the same bits either way). Where the steady
+// path's formula takes a power, the ramp path takes it as exp(e ln b): the
+// result is stored as a float, and the error of the product e ln b (a few
+// units of 2^-53 of its size, at most about 16 here) stays far below half a
+// float ulp. So every float that the ramp path stores is within one float
+// ulp of the same formula on the C library's functions, and almost always
+// equal to it.
 //
 // A ramp lands with the C library's functions (coefficients.inl,
 // gain_computer.h): the values in force once the parameters stand still are
@@ -57,34 +63,6 @@ inline void RampAttackCoefs(const float* t, std::int32_t n, double rate, float l
 
 inline void RampReleaseCoefs(const float* t, std::int32_t n, double rate, EnvelopeCoefs* coefs) noexcept {
   for (std::int32_t j = 0; j < n; ++j) coefs[j].release = RampOnePoleCoef(t[j], rate);
-}
-#else
-inline Float2 OnePoleLanes(Double2 t, double rate) noexcept { return Narrow(1.0 - Exp(-1.0 / (t * rate))); }
-
-// Frames j and j + 1 of a row, or j twice for an odd last frame.
-inline Double2 PairOf(const float* row, std::int32_t j, std::int32_t n) noexcept {
-  return Widen(Float2{row[j], row[j + 1 < n ? j + 1 : j]});
-}
-
-inline void RampAttackCoefs(const float* t, std::int32_t n, double rate, float longGainLP,
-                            EnvelopeCoefs* coefs) noexcept {
-  for (std::int32_t j = 0; j < n; j += 2) {
-    const Double2 time = PairOf(t, j, n);
-    const auto short_ = time <= 0.0009;
-    const Float2 attack = OnePoleLanes(short_ ? time / 2.0 : time - 0.00045, rate);
-    const Float2 gainLP = short_[0] || short_[1] ? OnePoleLanes(time / 6.0, rate) : Float2{};
-    for (int k = 0; k < 2 && j + k < n; ++k) {
-      coefs[j + k].attack = attack[k];
-      coefs[j + k].gainLP = short_[k] ? gainLP[k] : longGainLP;
-    }
-  }
-}
-
-inline void RampReleaseCoefs(const float* t, std::int32_t n, double rate, EnvelopeCoefs* coefs) noexcept {
-  for (std::int32_t j = 0; j < n; j += 2) {
-    const Float2 release = OnePoleLanes(PairOf(t, j, n), rate);
-    for (int k = 0; k < 2 && j + k < n; ++k) coefs[j + k].release = release[k];
-  }
 }
 #endif
 
@@ -182,7 +160,7 @@ inline D LevelAndLog(D u, D& lny) noexcept {
   return y;
 }
 
-// The shape from Threshold T and slope R, on a value or two lanes, and its
+// The shape from Threshold T and slope R, on a value or on lanes, and its
 // value at full scale (x = 1, where ln x = 0 exactly).
 template <class F>
 inline WideOf<F> KneeLanes(F T, F R) noexcept {
@@ -285,6 +263,38 @@ inline void CurveGains(const RampCurve* curves, std::int32_t mask, const float* 
   }
 }
 
+template <int N>
+inline void AttackCoefs(const float* t, std::int32_t n, double rate, float longGainLP, EnvelopeCoefs* coefs) noexcept {
+  using F = typename LanesOf<N>::F;
+  using D = typename LanesOf<N>::D;
+  const auto onePole = [rate](D time) { return Narrow(1.0 - Exp(-1.0 / (time * rate))); };
+  for (std::int32_t j = 0; j < n; j += N) {
+    F row;
+    for (int k = 0; k < N; ++k) row[k] = t[j + k < n ? j + k : j];
+    const D time = Widen(row);
+    const auto short_ = time <= 0.0009;
+    const F attack = onePole(short_ ? time / 2.0 : time - 0.00045);
+    bool anyShort = false;
+    for (int k = 0; k < N; ++k) anyShort = anyShort || short_[k];
+    const F gainLP = anyShort ? onePole(time / 6.0) : F{};
+    for (int k = 0; k < N && j + k < n; ++k) {
+      coefs[j + k].attack = attack[k];
+      coefs[j + k].gainLP = short_[k] ? gainLP[k] : longGainLP;
+    }
+  }
+}
+
+template <int N>
+inline void ReleaseCoefs(const float* t, std::int32_t n, double rate, EnvelopeCoefs* coefs) noexcept {
+  using F = typename LanesOf<N>::F;
+  for (std::int32_t j = 0; j < n; j += N) {
+    F row;
+    for (int k = 0; k < N; ++k) row[k] = t[j + k < n ? j + k : j];
+    const F release = Narrow(1.0 - Exp(-1.0 / (Widen(row) * rate)));
+    for (int k = 0; k < N && j + k < n; ++k) coefs[j + k].release = release[k];
+  }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // Four frames at a time on processors with AVX2: the same operations, lane
 // for lane, in instructions of twice the width (and without fused
@@ -303,6 +313,16 @@ inline void CurveGains(const RampCurve* curves, std::int32_t mask, const float* 
                                                                  const float* levels, float* F, float* Ga,
                                                                  std::int32_t n) noexcept {
   CurveGains<4>(curves, mask, levels, F, Ga, n);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] inline void AttackCoefsWide(const float* t, std::int32_t n, double rate,
+                                                                  float longGainLP, EnvelopeCoefs* coefs) noexcept {
+  AttackCoefs<4>(t, n, rate, longGainLP, coefs);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] inline void ReleaseCoefsWide(const float* t, std::int32_t n, double rate,
+                                                                   EnvelopeCoefs* coefs) noexcept {
+  ReleaseCoefs<4>(t, n, rate, coefs);
 }
 
 // Whether this processor runs the four-lane forms, found once when the
@@ -331,6 +351,21 @@ inline void RampCurveGains(const RampCurve* curves, std::int32_t mask, const flo
   if (ramp_detail::kWideLanes) return ramp_detail::CurveGainsWide(curves, mask, D, F, Ga, n);
 #endif
   ramp_detail::CurveGains<2>(curves, mask, D, F, Ga, n);
+}
+
+inline void RampAttackCoefs(const float* t, std::int32_t n, double rate, float longGainLP,
+                            EnvelopeCoefs* coefs) noexcept {
+#ifdef QVX_RAMP_WIDE_LANES
+  if (ramp_detail::kWideLanes) return ramp_detail::AttackCoefsWide(t, n, rate, longGainLP, coefs);
+#endif
+  ramp_detail::AttackCoefs<2>(t, n, rate, longGainLP, coefs);
+}
+
+inline void RampReleaseCoefs(const float* t, std::int32_t n, double rate, EnvelopeCoefs* coefs) noexcept {
+#ifdef QVX_RAMP_WIDE_LANES
+  if (ramp_detail::kWideLanes) return ramp_detail::ReleaseCoefsWide(t, n, rate, coefs);
+#endif
+  ramp_detail::ReleaseCoefs<2>(t, n, rate, coefs);
 }
 
 #endif

@@ -139,9 +139,10 @@ TEST(RampPath, CurveWithinOneFloatUlp) {
   full.Print("curve at full scale");
 }
 
-// On a processor with AVX2 the curve runs four frames at a time; it must give
-// the bits of two at a time, frame for frame, for moving and still curves and
-// for groups cut short at the end of a chunk.
+// On a processor with AVX2 the curve and the envelope coefficients run four
+// frames at a time; they must give the bits of two at a time, frame for
+// frame, for moving and still curves and for groups cut short at the end of a
+// chunk.
 TEST(RampPath, FourLanesGiveTheBitsOfTwo) {
 #ifdef QVX_RAMP_WIDE_LANES
   if (!ramp_detail::kWideLanes) GTEST_SKIP() << "no AVX2 here";
@@ -166,6 +167,18 @@ TEST(RampPath, FourLanesGiveTheBitsOfTwo) {
         EXPECT_EQ(std::memcmp(G2, G4, n * sizeof(float)), 0) << n << " frames, mask " << mask;
       }
     }
+  }
+  // The envelope coefficients, attack times on both sides of 0.9 ms.
+  float t[kFrames];
+  for (std::int32_t j = 0; j < kFrames; ++j) t[j] = float(0.0001 * std::pow(10000.0, double((j * 29) % kFrames) / kFrames));
+  t[7] = 0.0009f;
+  for (const std::int32_t n : {kFrames, 1, 3}) {
+    EnvelopeCoefs two[kFrames] = {}, four[kFrames] = {};
+    ramp_detail::AttackCoefs<2>(t, n, 48000.0, 0.25f, two);
+    ramp_detail::AttackCoefsWide(t, n, 48000.0, 0.25f, four);
+    ramp_detail::ReleaseCoefs<2>(t, n, 48000.0, two);
+    ramp_detail::ReleaseCoefsWide(t, n, 48000.0, four);
+    EXPECT_EQ(std::memcmp(two, four, sizeof two), 0) << n << " frames";
   }
 #else
   GTEST_SKIP() << "two lanes only on this processor family";
