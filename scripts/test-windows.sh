@@ -37,7 +37,7 @@ started=$(date +%s)
 if [ ! -f "$linux/CMakeCache.txt" ]; then
   QVX_BUILD_DIR=$linux "$root/scripts/build.sh"
 else
-  cmake --build "$linux" -j "$jobs" --target qvxhost "${names[@]}" qvx_ramp_math_digest >/dev/null
+  cmake --build "$linux" -j "$jobs" --target qvxhost "${names[@]}" qvx_ramp_math_digest qvx_ramp_path_digest >/dev/null
 fi
 for arch in x86_64:$win64 i686:$win32; do
   dir=${arch#*:}
@@ -198,6 +198,15 @@ compare_ramp_math() {  # WINE DIGEST_EXE
   echo "$got"
 }
 
+# The digest of the engine's output with parameters ramping, likewise.
+compare_ramp_path() {  # WINE DIGEST_EXE
+  local want got
+  want=$("$linux/tests/engine/qvx_ramp_path_digest") || return 1
+  got=$(wine_run "$1" "$work/ramp-path.log" '^ramp path digest ' "$2") || return 1
+  [ "$got" = "$want" ] || { echo "Linux: $want; Windows: $got"; return 1; }
+  echo "$got"
+}
+
 # Loading and unloading a DLL 200 times, with a few blocks and the editor
 # each time, costs the process nothing: its private bytes after the last
 # cycle are those after the tenth, no thread-local slot stays taken, and the
@@ -254,6 +263,7 @@ for arch in 64 32; do
   check "x$arch $e2e render from a file as on Linux" compare_file_render "$wine" "$exe" "$dir/plugins/$e2e.dll" \
     "$linux/plugins/$e2e.so" "$arch-$e2e"
   check "x$arch ramp maths as on Linux" compare_ramp_math "$wine" "$dir/tests/qvx_ramp_math_digest.exe"
+  check "x$arch ramp path as on Linux" compare_ramp_path "$wine" "$dir/tests/qvx_ramp_path_digest.exe"
   check "x$arch $e2e drag and manual in Wine's window" drag_and_manual "$wine" "$exe" "$dir/plugins/$e2e.dll" "$view" "$arch"
   for name in "${names[@]}"; do
     check "x$arch $name.dll loaded and unloaded 200 times" unload_growth "$wine" "$dir/tests/qvx_load_cycles.exe" \

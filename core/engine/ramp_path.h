@@ -295,12 +295,13 @@ inline void ReleaseCoefs(const float* t, std::int32_t n, double rate, EnvelopeCo
   }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(QVX_RAMP_TWO_LANES)
 // Four frames at a time on processors with AVX2: the same operations, lane
 // for lane, in instructions of twice the width (and without fused
 // multiply-adds, which would round differently). Everything these call is
 // inlined into them (flatten), so no function of the rest of the engine is
-// compiled for AVX2.
+// compiled for AVX2. (QVX_RAMP_TWO_LANES leaves them out, for a test build
+// that stands for a processor without AVX2.)
 #define QVX_RAMP_WIDE_LANES 1
 
 [[gnu::target("avx2"), gnu::flatten]] inline void CurvesOfWide(const float* T, std::int32_t tMask, const float* R,
