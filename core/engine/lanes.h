@@ -6,7 +6,7 @@
 #pragma once
 
 // Functions on four lanes pass them in registers only where AVX is enabled;
-// they are inlined into such functions and never called across objects.
+// they are always inlined into such functions (see Float4 below).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <cmath>
@@ -29,14 +29,16 @@ inline Double2 Abs(Double2 v) noexcept { return (Double2)((Bits2)v & 0x7ffffffff
 
 // Four lanes, for the ramp path's curve on processors with AVX2
 // (ramp_path.h): used only inside functions compiled for it, where each
-// operation is one instruction.
+// operation is one instruction. Every function that takes or returns them
+// is always inlined: out of line, code without AVX would pass them in
+// memory where the AVX2 code that calls it uses registers.
 using Float4 = float __attribute__((vector_size(16)));
 using Double4 = double __attribute__((vector_size(32)));
 using Bits4 = std::uint64_t __attribute__((vector_size(32)));
 
-inline Double4 Widen(Float4 v) noexcept { return __builtin_convertvector(v, Double4); }
-inline Float4 Narrow(Double4 v) noexcept { return __builtin_convertvector(v, Float4); }
-inline Double4 Abs(Double4 v) noexcept { return (Double4)((Bits4)v & 0x7fffffffffffffffull); }
+[[gnu::always_inline]] inline Double4 Widen(Float4 v) noexcept { return __builtin_convertvector(v, Double4); }
+[[gnu::always_inline]] inline Float4 Narrow(Double4 v) noexcept { return __builtin_convertvector(v, Float4); }
+[[gnu::always_inline]] inline Double4 Abs(Double4 v) noexcept { return (Double4)((Bits4)v & 0x7fffffffffffffffull); }
 
 // The wider type of a stored value type: double for float, Double2 for Float2.
 template <class F>

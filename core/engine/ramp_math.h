@@ -419,17 +419,17 @@ inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 inline std::uint64_t BitsOf(double v) noexcept { return std::bit_cast<std::uint64_t>(v); }
 inline Bits2 BitsOf(Double2 v) noexcept { return (Bits2)v; }
-inline Bits4 BitsOf(Double4 v) noexcept { return (Bits4)v; }
+[[gnu::always_inline]] inline Bits4 BitsOf(Double4 v) noexcept { return (Bits4)v; }
 inline double DoubleOf(std::uint64_t b) noexcept { return std::bit_cast<double>(b); }
 inline Double2 DoubleOf(Bits2 b) noexcept { return (Double2)b; }
-inline Double4 DoubleOf(Bits4 b) noexcept { return (Double4)b; }
+[[gnu::always_inline]] inline Double4 DoubleOf(Bits4 b) noexcept { return (Double4)b; }
 
 template <class V>
 using BitsType = decltype(BitsOf(V{}));
 
 // A comparison's result in the lanes: all ones where it holds, zero elsewhere.
 template <class M>
-inline auto Mask(M m) noexcept {
+[[gnu::always_inline]] inline auto Mask(M m) noexcept {
   if constexpr (sizeof(M) == sizeof(Bits2))
     return (Bits2)m;
   else
@@ -438,7 +438,7 @@ inline auto Mask(M m) noexcept {
 
 // a where the mask holds, b elsewhere.
 inline Double2 Select(Bits2 m, Double2 a, Double2 b) noexcept { return (Double2)((m & (Bits2)a) | (~m & (Bits2)b)); }
-inline Double4 Select(Bits4 m, Double4 a, Double4 b) noexcept { return (Double4)((m & (Bits4)a) | (~m & (Bits4)b)); }
+[[gnu::always_inline]] inline Double4 Select(Bits4 m, Double4 a, Double4 b) noexcept { return (Double4)((m & (Bits4)a) | (~m & (Bits4)b)); }
 
 // Whether the mask holds in both lanes.
 inline bool AllLanes(Bits2 m) noexcept {
@@ -449,16 +449,26 @@ inline bool AllLanes(Bits2 m) noexcept {
 #endif
 }
 
-inline bool AllLanes(Bits4 m) noexcept { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+[[gnu::always_inline]] inline bool AllLanes(Bits4 m) noexcept { return (m[0] & m[1] & m[2] & m[3]) != 0; }
 
 // Each lane through the scalar form f, out of line: the rare path.
 template <class F>
 [[gnu::noinline, gnu::cold]] Double2 EachLane(F f, Double2 x) noexcept {
   return Double2{f(x[0]), f(x[1])};
 }
+// On four lanes the rare path takes its values through memory: an
+// out-of-line function cannot take or return a Double4 in the registers of
+// the AVX2 code that calls it.
 template <class F>
-inline Double4 EachLane(F f, Double4 x) noexcept {
-  return Double4{f(x[0]), f(x[1]), f(x[2]), f(x[3])};
+[[gnu::noinline, gnu::cold]] void EachValue(F f, const double* in, double* out, int n) noexcept {
+  for (int k = 0; k < n; ++k) out[k] = f(in[k]);
+}
+template <class F>
+[[gnu::always_inline]] inline Double4 EachLane(F f, Double4 x) noexcept {
+  const double in[4] = {x[0], x[1], x[2], x[3]};
+  double out[4];
+  EachValue(f, in, out, 4);
+  return Double4{out[0], out[1], out[2], out[3]};
 }
 
 inline void ReadExp(std::uint64_t j, double& hi, double& lo) noexcept {
@@ -472,7 +482,7 @@ inline void ReadExp(Bits2 j, Double2& hi, Double2& lo) noexcept {
   lo = Double2{a.lo, b.lo};
 }
 
-inline void ReadExp(Bits4 j, Double4& hi, Double4& lo) noexcept {
+[[gnu::always_inline]] inline void ReadExp(Bits4 j, Double4& hi, Double4& lo) noexcept {
   for (int k = 0; k < 4; ++k) {
     hi[k] = kExpTable[j[k]].hi;
     lo[k] = kExpTable[j[k]].lo;
@@ -493,7 +503,7 @@ inline void ReadLog(Bits2 i, Double2& invC, Double2& logCHi, Double2& logCLo) no
   logCLo = Double2{a.logCLo, b.logCLo};
 }
 
-inline void ReadLog(Bits4 i, Double4& invC, Double4& logCHi, Double4& logCLo) noexcept {
+[[gnu::always_inline]] inline void ReadLog(Bits4 i, Double4& invC, Double4& logCHi, Double4& logCLo) noexcept {
   for (int k = 0; k < 4; ++k) {
     invC[k] = kLogTable[i[k]].invC;
     logCHi[k] = kLogTable[i[k]].logCHi;
@@ -511,7 +521,7 @@ struct ExpParts {
 };
 
 template <class V>
-inline ExpParts<V> ExpReduce(V x) noexcept {
+[[gnu::always_inline]] inline ExpParts<V> ExpReduce(V x) noexcept {
   const V shifted = x * kExpInvLn2N + kExpShift;
   const BitsType<V> n = BitsOf(shifted) - BitsOf(kExpShift);
   const V nd = shifted - kExpShift;
@@ -525,7 +535,7 @@ inline ExpParts<V> ExpReduce(V x) noexcept {
 
 // The result while it is normal: k added to the exponent field of hi + tail.
 template <class V>
-inline V ExpScale(const ExpParts<V>& e) noexcept {
+[[gnu::always_inline]] inline V ExpScale(const ExpParts<V>& e) noexcept {
   return DoubleOf(BitsOf(e.hi + e.tail) + ((e.n & ~std::uint64_t{127}) << 45));
 }
 
@@ -562,7 +572,7 @@ struct LogReduced {
 
 // x positive and normal; the logarithm is that of 2^-scaledBy x.
 template <class V>
-inline LogReduced<V> LogReduce(V x, int scaledBy = 0) noexcept {
+[[gnu::always_inline]] inline LogReduced<V> LogReduce(V x, int scaledBy = 0) noexcept {
   using U = BitsType<V>;
   const U t = BitsOf(x) - kLogBase;
   const V m = DoubleOf((t & 0x000FFFFFFFFFFFFFull) + kLogBase);
@@ -585,7 +595,7 @@ inline LogReduced<V> LogReduce(V x, int scaledBy = 0) noexcept {
 // The sum, rounded once: e ln2_hi + ln c_hi + r = s + sErr exactly, and the
 // rest is below 2^-8 of s.
 template <class V>
-inline V LogFinish(const LogReduced<V>& q) noexcept {
+[[gnu::always_inline]] inline V LogFinish(const LogReduced<V>& q) noexcept {
   const V hi = q.e * kLn2Hi + q.logCHi;
   const V s = hi + q.r;
   const V sErr = (hi - s) + q.r;
@@ -610,7 +620,7 @@ inline double LogRare(double x) noexcept {
 // zero or at least ulp(a) >= 2 |b| (and r + b' = u for ln(1 + u)); elsewhere
 // the result is above 2^-8 and an inexact split costs far less than its ulp.
 template <class V>
-inline V LogOfSum(LogReduced<V> q, V bScaled) noexcept {
+[[gnu::always_inline]] inline V LogOfSum(LogReduced<V> q, V bScaled) noexcept {
   const V r = q.r + bScaled;
   q.rErr = q.rErr + ((q.r - r) + bScaled);
   q.r = r;
@@ -634,7 +644,7 @@ inline double Log1pRare(double u) noexcept {
 
 // sin(y + z) and cos(y + z) for |y| <= pi/4 and |z| <= ulp(y).
 template <class V>
-inline void SinCosKernel(V y, V z, V& sine, V& cosine) noexcept {
+[[gnu::always_inline]] inline void SinCosKernel(V y, V z, V& sine, V& cosine) noexcept {
   const V yh = DoubleOf(BitsOf(y) & ~std::uint64_t{0xFFFFFFFFFF});  // 13 bits
   const V yl = y - yh;
   const V yy = y * y;
@@ -725,7 +735,7 @@ inline Double2 Log1p(Double2 u) noexcept {
 
 // The same on four lanes (Exp, Log and Log1p), for functions compiled for
 // AVX2 that inline them (ramp_path.h).
-inline Double4 Exp(Double4 x) noexcept {
+[[gnu::always_inline]] inline Double4 Exp(Double4 x) noexcept {
   using ramp_math::Mask;
   const Bits4 zero = Mask(x < -746.0);
   if (!ramp_math::AllLanes((Mask(x >= -708.0) & Mask(x <= 708.0)) | zero)) [[unlikely]]
@@ -733,14 +743,14 @@ inline Double4 Exp(Double4 x) noexcept {
   return ramp_math::Select(zero, Double4{}, ramp_math::ExpScale(ramp_math::ExpReduce(x)));
 }
 
-inline Double4 Log(Double4 x) noexcept {
+[[gnu::always_inline]] inline Double4 Log(Double4 x) noexcept {
   using ramp_math::Mask;
   if (!ramp_math::AllLanes(Mask(x >= 0x1p-1022) & Mask(x < ramp_math::kInfinity))) [[unlikely]]
     return ramp_math::EachLane([](double v) { return Log(v); }, x);
   return ramp_math::LogFinish(ramp_math::LogReduce(x));
 }
 
-inline Double4 Log1p(Double4 u) noexcept {
+[[gnu::always_inline]] inline Double4 Log1p(Double4 u) noexcept {
   using ramp_math::Mask;
   if (!ramp_math::AllLanes(Mask(u > -1.0) & Mask(u <= 1.0))) [[unlikely]]
     return ramp_math::EachLane([](double v) { return Log1p(v); }, u);

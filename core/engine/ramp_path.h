@@ -126,13 +126,13 @@ namespace ramp_detail {
 
 inline double Max0(double v) noexcept { return v > 0 ? v : 0.0; }
 inline Double2 Max0(Double2 v) noexcept { return v > 0 ? v : Double2{0.0, 0.0}; }
-inline Double4 Max0(Double4 v) noexcept { return v > 0 ? v : Double4{}; }
+[[gnu::always_inline]] inline Double4 Max0(Double4 v) noexcept { return v > 0 ? v : Double4{}; }
 
 // g from d = a (ln x - ln y) (CurveFromExponent): exp(-softplus(d) / a), with
 // softplus(d) = max(d, 0) + ln(1 + exp(-|d|)). For d <= 0 the sum adds +0 to
 // a value that is not negative, which leaves it unchanged.
 template <class D>
-inline D CurveFromExponent(D d, D a) noexcept {
+[[gnu::always_inline]] inline D CurveFromExponent(D d, D a) noexcept {
   const D softplus = Max0(d) + Log1p(Exp(-Abs(d)));
   return Exp(-softplus / a);
 }
@@ -152,7 +152,7 @@ inline float KneeExponent(float R) noexcept {
 // Here u >= ln 0.01 + ln 1e-20, so Y stays above 1e-22, clear of the
 // subnormal floats.
 template <class D>
-inline D LevelAndLog(D u, D& lny) noexcept {
+[[gnu::always_inline]] inline D LevelAndLog(D u, D& lny) noexcept {
   const D Y = Exp(u);
   const D y = Widen(Narrow(Y));
   const D e = (y - Y) / Y;
@@ -163,12 +163,12 @@ inline D LevelAndLog(D u, D& lny) noexcept {
 // The shape from Threshold T and slope R, on a value or on lanes, and its
 // value at full scale (x = 1, where ln x = 0 exactly).
 template <class F>
-inline WideOf<F> KneeLanes(F T, F R) noexcept {
+[[gnu::always_inline]] inline WideOf<F> KneeLanes(F T, F R) noexcept {
   return (1.0 - Widen(R)) * Log(Widen(T));
 }
 
 template <class D>
-inline D FullScaleLanes(D knee, D a) noexcept {
+[[gnu::always_inline]] inline D FullScaleLanes(D knee, D a) noexcept {
   D lny;
   LevelAndLog(knee, lny);
   return Widen(Narrow(ramp_detail::CurveFromExponent(a * (0.0 - lny), a)));
@@ -206,7 +206,7 @@ struct LanesOf<4> {
 };
 
 template <int N>
-inline void CurvesOf(const float* T, std::int32_t tMask, const float* R, std::int32_t rMask, RampCurve* curves,
+[[gnu::always_inline]] inline void CurvesOf(const float* T, std::int32_t tMask, const float* R, std::int32_t rMask, RampCurve* curves,
                      std::int32_t n, bool withFullScale) noexcept {
   using F = typename LanesOf<N>::F;
   using D = typename LanesOf<N>::D;
@@ -226,7 +226,7 @@ inline void CurvesOf(const float* T, std::int32_t tMask, const float* R, std::in
 }
 
 template <int N>
-inline void CurveGains(const RampCurve* curves, std::int32_t mask, const float* levels, float* F, float* Ga,
+[[gnu::always_inline]] inline void CurveGains(const RampCurve* curves, std::int32_t mask, const float* levels, float* F, float* Ga,
                        std::int32_t n) noexcept {
   using FN = typename LanesOf<N>::F;
   using D = typename LanesOf<N>::D;
@@ -263,20 +263,25 @@ inline void CurveGains(const RampCurve* curves, std::int32_t mask, const float* 
   }
 }
 
+// k = 1 - exp(-1/(t fs)) on lanes.
+template <class D>
+[[gnu::always_inline]] inline auto OnePoleLanes(D t, double rate) noexcept {
+  return Narrow(1.0 - Exp(-1.0 / (t * rate)));
+}
+
 template <int N>
-inline void AttackCoefs(const float* t, std::int32_t n, double rate, float longGainLP, EnvelopeCoefs* coefs) noexcept {
+[[gnu::always_inline]] inline void AttackCoefs(const float* t, std::int32_t n, double rate, float longGainLP, EnvelopeCoefs* coefs) noexcept {
   using F = typename LanesOf<N>::F;
   using D = typename LanesOf<N>::D;
-  const auto onePole = [rate](D time) { return Narrow(1.0 - Exp(-1.0 / (time * rate))); };
   for (std::int32_t j = 0; j < n; j += N) {
     F row;
     for (int k = 0; k < N; ++k) row[k] = t[j + k < n ? j + k : j];
     const D time = Widen(row);
     const auto short_ = time <= 0.0009;
-    const F attack = onePole(short_ ? time / 2.0 : time - 0.00045);
+    const F attack = OnePoleLanes(short_ ? time / 2.0 : time - 0.00045, rate);
     bool anyShort = false;
     for (int k = 0; k < N; ++k) anyShort = anyShort || short_[k];
-    const F gainLP = anyShort ? onePole(time / 6.0) : F{};
+    const F gainLP = anyShort ? OnePoleLanes(time / 6.0, rate) : F{};
     for (int k = 0; k < N && j + k < n; ++k) {
       coefs[j + k].attack = attack[k];
       coefs[j + k].gainLP = short_[k] ? gainLP[k] : longGainLP;
@@ -285,12 +290,12 @@ inline void AttackCoefs(const float* t, std::int32_t n, double rate, float longG
 }
 
 template <int N>
-inline void ReleaseCoefs(const float* t, std::int32_t n, double rate, EnvelopeCoefs* coefs) noexcept {
+[[gnu::always_inline]] inline void ReleaseCoefs(const float* t, std::int32_t n, double rate, EnvelopeCoefs* coefs) noexcept {
   using F = typename LanesOf<N>::F;
   for (std::int32_t j = 0; j < n; j += N) {
     F row;
     for (int k = 0; k < N; ++k) row[k] = t[j + k < n ? j + k : j];
-    const F release = Narrow(1.0 - Exp(-1.0 / (Widen(row) * rate)));
+    const F release = OnePoleLanes(Widen(row), rate);
     for (int k = 0; k < N && j + k < n; ++k) coefs[j + k].release = release[k];
   }
 }
