@@ -101,7 +101,7 @@ inline EnvelopeSwitches SwitchesOf(const float* current) noexcept {
   return {current[param::Smooth] >= 0.5f, current[param::Opto] >= 0.5f, current[param::PDE] >= 0.5f};
 }
 
-inline float StepRecovery(EnvelopeState& s, const EnvelopeCoefs& k, EnvelopeSwitches on, float F) noexcept {
+[[gnu::always_inline]] inline float StepRecovery(EnvelopeState& s, const EnvelopeCoefs& k, EnvelopeSwitches on, float F) noexcept {
   // Smooth: two 5 ms stages that slow the recovery only.
   if (on.smooth) {
     s.smooth1 = Recover(s.smooth1, F, k.smooth);

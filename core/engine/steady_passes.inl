@@ -57,7 +57,7 @@ inline void WithSwitches(const Fn& fn, bool next, Rest... rest) {
 // The curve read from the table for frame j: from the detector signal's
 // level D to the gain F.
 template <int kChannels>
-inline float CurveAtFrame(const float* table, const float (*y)[kPassFrames], std::int32_t j) noexcept {
+[[gnu::always_inline]] inline float CurveAtFrame(const float* table, const float (*y)[kPassFrames], std::int32_t j) noexcept {
   float frame[kChannels];
   for (int c = 0; c < kChannels; ++c) frame[c] = y[c][j];
   float F, Ga;
@@ -265,6 +265,7 @@ void Engine<L>::RunEnvelopes(const V v, const float* F, const float* Gas, const 
   // The auto-gain factor from the table's value at full scale, or frame by
   // frame with a curve evaluated directly.
   const float Ga = f32(1.0 / gainTable_[1000]);
+  const double autoGain = AutoGain(Ga, v.P(param::AutoGain, 0));  // while nothing moves
   const float coefMeter = coefMeter_;
   float gainMeter = gainMeter_.load(std::memory_order_relaxed);
   // Each stage's result, by frame.
@@ -280,7 +281,7 @@ void Engine<L>::RunEnvelopes(const V v, const float* F, const float* Gas, const 
     if (const std::int32_t i = j - kSpan; has(i)) {
       const float Gc = StepLowPass(env.lp3, P2[i], v.K(i).gainLP);
       gainMeter = FollowGain(gainMeter, Gc, coefMeter);
-      M[i] = f32(Gc * AutoGain(V::kMoving && direct ? Gas[i] : Ga, v.P(param::AutoGain, i)));
+      M[i] = f32(Gc * (V::kMoving ? AutoGain(direct ? Gas[i] : Ga, v.P(param::AutoGain, i)) : autoGain));
     }
   });
   path_.env = env;
