@@ -157,8 +157,8 @@ void Engine<L>::RunRampedFrames(const float* const* inputs, float* const* output
     }
     // The envelope coefficients and the filter designs: from the end of the
     // chunk (landed or still) and, for the frames inside a ramp, from the
-    // ramped values, two frames at a time. The last frame's stay in force,
-    // as stepping frame by frame leaves them.
+    // ramped values, several frames at a time. The last frame's stay in
+    // force, as stepping frame by frame leaves them.
     if (coefsMove) {
       for (std::int32_t j = 0; j < n; ++j) coefs[j] = coefs_;
       RampAttackCoefs(rows[param::Attack], attackFrames, sampleRate_, coefGainLPLong_, coefs);
