@@ -189,20 +189,12 @@ drag_and_manual() {  # WINE QVXHOST DLL VIEW LAYOUT_TAG
   echo "$(grep -c '^automate 4 ' "$log.txt") automation events, ended at 0.95; manual opened"
 }
 
-# The digest of the ramp maths' results, as the Linux build prints it.
-compare_ramp_math() {  # WINE DIGEST_EXE
+# A digest program's line, as the Linux build of the same program prints it:
+# the ramp maths' results, the engine's output with parameters ramping.
+compare_digest() {  # WINE DIGEST_EXE NAME PATTERN
   local want got
-  want=$("$linux/tests/engine/qvx_ramp_math_digest") || return 1
-  got=$(wine_run "$1" "$work/ramp-math.log" '^ramp math digest ' "$2") || return 1
-  [ "$got" = "$want" ] || { echo "Linux: $want; Windows: $got"; return 1; }
-  echo "$got"
-}
-
-# The digest of the engine's output with parameters ramping, likewise.
-compare_ramp_path() {  # WINE DIGEST_EXE
-  local want got
-  want=$("$linux/tests/engine/qvx_ramp_path_digest") || return 1
-  got=$(wine_run "$1" "$work/ramp-path.log" '^ramp path digest ' "$2") || return 1
+  want=$("$linux/tests/engine/$3") || return 1
+  got=$(wine_run "$1" "$work/$3.log" "$4" "$2") || return 1
   [ "$got" = "$want" ] || { echo "Linux: $want; Windows: $got"; return 1; }
   echo "$got"
 }
@@ -262,8 +254,10 @@ for arch in 64 32; do
   done
   check "x$arch $e2e render from a file as on Linux" compare_file_render "$wine" "$exe" "$dir/plugins/$e2e.dll" \
     "$linux/plugins/$e2e.so" "$arch-$e2e"
-  check "x$arch ramp maths as on Linux" compare_ramp_math "$wine" "$dir/tests/qvx_ramp_math_digest.exe"
-  check "x$arch ramp path as on Linux" compare_ramp_path "$wine" "$dir/tests/qvx_ramp_path_digest.exe"
+  check "x$arch ramp maths as on Linux" compare_digest "$wine" "$dir/tests/qvx_ramp_math_digest.exe" \
+    qvx_ramp_math_digest '^ramp math digest '
+  check "x$arch ramp path as on Linux" compare_digest "$wine" "$dir/tests/qvx_ramp_path_digest.exe" \
+    qvx_ramp_path_digest '^ramp path digest '
   check "x$arch $e2e drag and manual in Wine's window" drag_and_manual "$wine" "$exe" "$dir/plugins/$e2e.dll" "$view" "$arch"
   for name in "${names[@]}"; do
     check "x$arch $name.dll loaded and unloaded 200 times" unload_growth "$wine" "$dir/tests/qvx_load_cycles.exe" \

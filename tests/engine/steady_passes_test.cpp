@@ -78,6 +78,24 @@ void ExpectSameBlock(Rig<L>& a, Rig<L>& b, const Channels& outA, const Channels&
   EXPECT_EQ(noiseA, noiseB) << "noise sequence";
 }
 
+// One block of noise bursts through the passes (runPasses, a probe entry)
+// and frame by frame, from the same state of the noise sequence; both ways
+// must leave the same results.
+template <ChannelLayout L, class RunPasses>
+void ExpectOneBlockBothWays(Rig<L>& passes, Rig<L>& oneByOne, int frames, RunPasses runPasses) {
+  using R = Rig<L>;
+  const Channels in = Bursts(R::kIn, frames, 11);
+  Channels outA(R::kOut, std::vector<float>(frames)), outB = outA;
+  const float* inPtr[R::kIn];
+  float *a[R::kOut], *b[R::kOut];
+  for (int p = 0; p < R::kIn; ++p) inPtr[p] = in[p].data();
+  for (int p = 0; p < R::kOut; ++p) a[p] = outA[p].data(), b[p] = outB[p].data();
+  const std::uint32_t noise = 0x9E3779B9u;
+  const std::uint32_t noiseA = runPasses(passes.engine, inPtr, a, frames, noise);
+  const std::uint32_t noiseB = Probe::RunFrameByFrame(oneByOne.engine, inPtr, b, frames, noise);
+  ExpectSameBlock(passes, oneByOne, outA, outB, noiseA, noiseB);
+}
+
 TYPED_TEST(SteadyPasses, MatchTheFrameByFramePathBitForBit) {
   constexpr ChannelLayout L = TypeParam::value;
   using R = Rig<L>;
@@ -97,17 +115,7 @@ TYPED_TEST(SteadyPasses, MatchTheFrameByFramePathBitForBit) {
       ASSERT_TRUE(Probe::Steady(passes.engine));
       ASSERT_TRUE(SameBytes(Probe::Path(passes.engine), Probe::Path(oneByOne.engine)));
 
-      const Channels in = Bursts(R::kIn, frames, 11);
-      Channels outA(R::kOut, std::vector<float>(frames)), outB = outA;
-      const float* inPtr[R::kIn];
-      float *a[R::kOut], *b[R::kOut];
-      for (int p = 0; p < R::kIn; ++p) inPtr[p] = in[p].data();
-      for (int p = 0; p < R::kOut; ++p) a[p] = outA[p].data(), b[p] = outB[p].data();
-      const std::uint32_t noise = 0x9E3779B9u;
-      const std::uint32_t noiseA = Probe::RunSteady(passes.engine, inPtr, a, frames, noise);
-      const std::uint32_t noiseB = Probe::RunFrameByFrame(oneByOne.engine, inPtr, b, frames, noise);
-
-      ExpectSameBlock(passes, oneByOne, outA, outB, noiseA, noiseB);
+      ExpectOneBlockBothWays(passes, oneByOne, frames, Probe::RunSteady<L>);
     }
   }
 }
@@ -157,16 +165,7 @@ TYPED_TEST(SteadyPasses, RampsMatchTheFrameByFramePathBitForBit) {
         ASSERT_FALSE(Probe::Steady(passes.engine));
         ASSERT_TRUE(Probe::RampsCanRunInPasses(passes.engine));
 
-        const Channels in = Bursts(R::kIn, frames, 11);
-        Channels outA(R::kOut, std::vector<float>(frames)), outB = outA;
-        const float* inPtr[R::kIn];
-        float *a[R::kOut], *b[R::kOut];
-        for (int p = 0; p < R::kIn; ++p) inPtr[p] = in[p].data();
-        for (int p = 0; p < R::kOut; ++p) a[p] = outA[p].data(), b[p] = outB[p].data();
-        const std::uint32_t noise = 0x9E3779B9u;
-        const std::uint32_t noiseA = Probe::RunRamped(passes.engine, inPtr, a, frames, noise);
-        const std::uint32_t noiseB = Probe::RunFrameByFrame(oneByOne.engine, inPtr, b, frames, noise);
-        ExpectSameBlock(passes, oneByOne, outA, outB, noiseA, noiseB);
+        ExpectOneBlockBothWays(passes, oneByOne, frames, Probe::RunRamped<L>);
         EXPECT_TRUE(SameBytes(Probe::Current(passes.engine), Probe::Current(oneByOne.engine))) << "ramped values";
         EXPECT_TRUE(SameBytes(Probe::Coefs(passes.engine), Probe::Coefs(oneByOne.engine))) << "coefficients";
       }
