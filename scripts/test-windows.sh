@@ -95,9 +95,14 @@ check() {
 wine_run() {  # WINE LOG SUCCESS_PATTERN PROGRAM ARGS...
   local wine=$1 log=$2 pattern=$3
   shift 3
-  timeout 120 "$wine" "$@" >"$log" 2>&1 || { cat "$log"; return 1; }
+  local status=0
+  timeout 120 "$wine" "$@" >"$log" 2>&1 || status=$?
   tr -d '\r' <"$log" >"$log.txt"
-  grep -q -- "$pattern" "$log.txt" || { cat "$log.txt"; return 1; }
+  if [ "$status" -ne 0 ] || ! grep -q -- "$pattern" "$log.txt"; then
+    cat "$log.txt"
+    echo "(${1##*/}: exit status $status$([ "$status" -eq 124 ] && echo ', timed out after 120 s'), ${pattern} not printed)"
+    return 1
+  fi
   grep -- "$pattern" "$log.txt" | tail -n 1
 }
 
@@ -193,7 +198,9 @@ drag_and_manual() {  # WINE QVXHOST DLL VIEW LAYOUT_TAG
 # the ramp maths' results, the engine's output with parameters ramping.
 compare_digest() {  # WINE DIGEST_EXE NAME PATTERN
   local want got
-  want=$("$linux/tests/engine/$3") || return 1
+  local status=0
+  want=$("$linux/tests/engine/$3" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || { echo "$want (the Linux $3: exit status $status)"; return 1; }
   got=$(wine_run "$1" "$work/$3.log" "$4" "$2") || return 1
   [ "$got" = "$want" ] || { echo "Linux: $want; Windows: $got"; return 1; }
   echo "$got"
