@@ -19,7 +19,7 @@ inline constexpr const char* kUiBinaryName = "qvx-1_ui.so";
 struct Identity {
   const char* uri;
   const char* uiUri;
-  const char* name;  // as hosts list it
+  const char* name;        // as hosts list it
   const char* presetStem;  // preset URIs: presetStem + a number
 };
 
@@ -40,9 +40,9 @@ constexpr Identity IdentityOf(ChannelLayout layout) {
 // Ports 0..19 are the parameters, in the parameter table's order, as numbers
 // in the units the panel shows (core/display_value.h).
 inline constexpr const char* kParamSymbols[kNumParams] = {
-    "power",      "input_gain", "balance",    "input_filter", "threshold", "ratio",       "attack",
-    "release",    "pde",        "smooth",     "opto",         "side_chain", "sc_listen",  "sc_low_cut",
-    "sc_hi_cut",  "auto_gain",  "output_gain", "mix",         "phase_inv",  "reserved"};
+    "power",     "input_gain", "balance",     "input_filter", "threshold",  "ratio",     "attack",
+    "release",   "pde",        "smooth",      "opto",         "side_chain", "sc_listen", "sc_low_cut",
+    "sc_hi_cut", "auto_gain",  "output_gain", "mix",          "phase_inv",  "reserved"};
 
 // Then the audio inputs (main, then the side chain), the audio outputs, and
 // the meters: the input and output levels per channel in dBFS, and the gain
@@ -53,7 +53,7 @@ struct Port {
 };
 
 struct PortLayout {
-  int firstAudioIn, numAudioIn;    // the last numSideChain of them are the side chain
+  int firstAudioIn, numAudioIn;  // the last numSideChain of them are the side chain
   int numSideChain;
   int firstAudioOut, numAudioOut;
   int firstMeter, numMeters;  // levels in, levels out, gain reduction

@@ -57,15 +57,15 @@ TEST(DisplayValue, NumbersAtAndBeyondTheEdges) {
     float normalized;
   };
   const Case cases[] = {
-      {param::Threshold, -40, 0},       {param::Threshold, -1000, 0},  // below the range: its bottom
-      {param::Threshold, 0, 1},         {param::Threshold, 6, 1},       // above: its top
-      {param::InputGain, 0, 0.5f},      {param::Balance, -100, 0},      {param::Mix, 100, 1},
-      {param::Attack, 0.1f, 0},         {param::Attack, 1000, 1},       {param::Release, 1e9f, 1},
-      {param::SCLowCut, 20, 0},         {param::SCHiCut, 20000, 1},     {param::SCHiCut, -5, 0},
-      {param::Ratio, 1, 0},             {param::Ratio, 0.5f, 0},        {param::Ratio, 2, 0.5f},
-      {param::Ratio, 4, 0.75f},         {param::Ratio, 100, 1},         {param::Ratio, INFINITY, 1},
-      {param::Power, 0, 0},             {param::Power, 0.49f, 0},       {param::Power, 0.5f, 1},
-      {param::Power, 1, 1},             {param::PhaseInv, 7, 1},        {param::PhaseInv, -INFINITY, 0},
+      {param::Threshold, -40, 0},  {param::Threshold, -1000, 0},  // below the range: its bottom
+      {param::Threshold, 0, 1},    {param::Threshold, 6, 1},      // above: its top
+      {param::InputGain, 0, 0.5f}, {param::Balance, -100, 0},    {param::Mix, 100, 1},
+      {param::Attack, 0.1f, 0},    {param::Attack, 1000, 1},     {param::Release, 1e9f, 1},
+      {param::SCLowCut, 20, 0},    {param::SCHiCut, 20000, 1},   {param::SCHiCut, -5, 0},
+      {param::Ratio, 1, 0},        {param::Ratio, 0.5f, 0},      {param::Ratio, 2, 0.5f},
+      {param::Ratio, 4, 0.75f},    {param::Ratio, 100, 1},       {param::Ratio, INFINITY, 1},
+      {param::Power, 0, 0},        {param::Power, 0.49f, 0},     {param::Power, 0.5f, 1},
+      {param::Power, 1, 1},        {param::PhaseInv, 7, 1},      {param::PhaseInv, -INFINITY, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FromDisplay(c.index, c.number), c.normalized) << kParams[c.index].name << " " << c.number;
