@@ -112,7 +112,7 @@ inline float DbToLevel(float db) noexcept {
   return db <= kFloorDb ? 0.0f : static_cast<float>(std::pow(10.0, double(db) / 20));
 }
 inline float GainToReductionDb(float gain) noexcept {
-  const double db = gain > 0 ? -20 * std::log10(double(gain)) : kReductionTopDb;
+  const double db = gain > 0 ? 0.0 - 20 * std::log10(double(gain)) : kReductionTopDb;  // no -0 at unity
   return static_cast<float>(db < -kReductionTopDb ? -kReductionTopDb : (db > kReductionTopDb ? kReductionTopDb : db));
 }
 inline float ReductionDbToGain(float db) noexcept { return static_cast<float>(std::pow(10.0, -double(db) / 20)); }
