@@ -1,9 +1,13 @@
 -- Renders two seconds of a sine through QVX-1 in a headless session with
 -- the dummy backend, with Output Gain set from the session.
 -- Arguments come from the environment: QVX_SESSION_DIR, QVX_EXPORT_DIR,
--- QVX_OUTPUT_GAIN (normalized).
+-- QVX_PLUGIN (a VST 2 plug-in's name or an LV2 plug-in's URI),
+-- QVX_PLUGIN_TYPE (LXVST or LV2), QVX_OUTPUT_GAIN (as the format carries it:
+-- normalized in VST 2, in dB in LV2).
 local session_dir = os.getenv("QVX_SESSION_DIR")
 local export_dir = os.getenv("QVX_EXPORT_DIR")
+local plugin_name = os.getenv("QVX_PLUGIN")
+local plugin_type = ARDOUR.PluginType[os.getenv("QVX_PLUGIN_TYPE")]
 local output_gain = tonumber(os.getenv("QVX_OUTPUT_GAIN"))
 
 ARDOUR.config():set_hide_dummy_backend(false)
@@ -21,16 +25,23 @@ track:add_processor_by_index(gen, 0, nil, true)
 ARDOUR.LuaAPI.set_processor_param(gen, 0, 500)
 ARDOUR.LuaAPI.set_processor_param(gen, 1, -12)
 
-local fx = ARDOUR.LuaAPI.new_plugin(s, "QVX-1", ARDOUR.PluginType.LXVST, "")
-assert(not fx:isnil(), "QVX-1 not found")
+local fx = ARDOUR.LuaAPI.new_plugin(s, plugin_name, plugin_type, "")
+assert(not fx:isnil(), plugin_name .. " not found")
 track:add_processor_by_index(fx, 1, nil, true)
 
--- How Ardour describes each parameter: its label and whether it is a toggle.
+-- How Ardour describes each parameter: its label and whether it is a
+-- toggle; and the plug-in's outputs beside the audio (meters).
 local plug = fx:to_insert():plugin(0)
 for j = 0, plug:parameter_count() - 1 do
   local pd = ARDOUR.ParameterDescriptor()
   local _, t = plug:get_parameter_descriptor(j, pd)
-  print(string.format("QVX-PARAM %d %s|%s", j, tostring(t[2].toggled), t[2].label))
+  if not plug:parameter_is_control(j) then
+    -- an audio port, which Ardour counts with the parameters in LV2
+  elseif plug:parameter_is_input(j) then
+    print(string.format("QVX-PARAM %d %s|%s", j, tostring(t[2].toggled), t[2].label))
+  else
+    print(string.format("QVX-METER %s", t[2].label))
+  end
 end
 ARDOUR.LuaAPI.set_processor_param(fx, 16, output_gain)
 print("QVX-OUTPUT-GAIN " .. tostring(ARDOUR.LuaAPI.get_processor_param(fx, 16, true)))

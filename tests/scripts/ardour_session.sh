@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# A real host renders through QVX1_SC: a headless Ardour session plays a sine
-# through the plug-in twice, with Output Gain set from the session to 0 dB
-# and to -20 dB, and exports both. The second must be 20 dB below the first.
-# On the way, Ardour's view of the parameters (names, switches as toggles).
+# A real host renders through QVX1_SC, as VST 2 or as LV2: a headless Ardour
+# session plays a sine through the plug-in twice, with Output Gain set from
+# the session to 0 dB and to -20 dB, and exports both. The second must be
+# 20 dB below the first. On the way, Ardour's view of the parameters (names,
+# switches as toggles) and, in LV2, of the meters.
+# Usage: ardour_session.sh vst2 QVX1_SC.so | ardour_session.sh lv2 LV2_DIR
 set -uo pipefail
-plugin=$1
+format=$1 plugin=$2
 here=$(cd "$(dirname "$0")" && pwd)
 scanner=/usr/lib/ardour7/ardour-vst-scanner
 if [ ! -x "$scanner" ] || ! command -v ardour7-lua >/dev/null; then
@@ -15,10 +17,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache LXVST_PATH=$work/vst
 mkdir -p "$LXVST_PATH"
-cp -p "$plugin" "$LXVST_PATH/QVX1_SC.so"
-# A session lists only plug-ins whose scan is newer than the library.
-sleep 1
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -f "$LXVST_PATH/QVX1_SC.so" >/dev/null 2>&1
+if [ "$format" = lv2 ]; then
+  # LV2 needs no scan: Ardour reads the bundle through lilv.
+  export LV2_PATH=$(realpath "$plugin"):/usr/lib/lv2 QVX_PLUGIN=urn:tolvane-audio:qvx-1-sc QVX_PLUGIN_TYPE=LV2
+  unity=0 minus20=-20
+else
+  cp -p "$plugin" "$LXVST_PATH/QVX1_SC.so"
+  # A session lists only plug-ins whose scan is newer than the library.
+  sleep 1
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -f "$LXVST_PATH/QVX1_SC.so" >/dev/null 2>&1
+  export QVX_PLUGIN=QVX-1 QVX_PLUGIN_TYPE=LXVST
+  unity=0.5 minus20=0.25
+fi
 
 render() {  # gain, export folder; Ardour sometimes fails tearing a session down: judge the audio, retry
   for attempt in 1 2 3; do
@@ -32,7 +42,7 @@ render() {  # gain, export folder; Ardour sometimes fails tearing a session down
   done
   return 1
 }
-render 0.5 "$work/unity" || exit 1
+render "$unity" "$work/unity" || exit 1
 # Ardour takes each parameter's name and kind from the plug-in's properties:
 # the switches are toggles.
 expected=$(
@@ -49,7 +59,12 @@ if ! diff <(echo "$expected") <(sed -n 's/^QVX-PARAM //p' "$work/log") >&2; then
   echo "Ardour's view of the parameters differs (above: expected < > Ardour)" >&2
   exit 1
 fi
-render 0.25 "$work/minus20" || exit 1
+if [ "$format" = lv2 ] && ! diff <(printf '%s\n' "Input Level Left" "Input Level Right" "Output Level Left" \
+  "Output Level Right" "Gain Reduction") <(sed -n 's/^QVX-METER //p' "$work/log") >&2; then
+  echo "Ardour's view of the meters differs (above: expected < > Ardour)" >&2
+  exit 1
+fi
+render "$minus20" "$work/minus20" || exit 1
 python3 - "$work/unity/qvx.wav" "$work/minus20/qvx.wav" <<'PY'
 import array, math, sys, wave
 def rms(path):
