@@ -9,6 +9,10 @@ local export_dir = os.getenv("QVX_EXPORT_DIR")
 local plugin_name = os.getenv("QVX_PLUGIN")
 local plugin_type = ARDOUR.PluginType[os.getenv("QVX_PLUGIN_TYPE")]
 local output_gain = tonumber(os.getenv("QVX_OUTPUT_GAIN"))
+-- Optional: more parameters ("INDEX=VALUE ..."), and a key signal (a 100 Hz
+-- sine at QVX_KEY_DB dBFS from a track of its own) sent to the side chain.
+local settings = os.getenv("QVX_SETTINGS") or ""
+local key_db = tonumber(os.getenv("QVX_KEY_DB") or "")
 
 ARDOUR.config():set_hide_dummy_backend(false)
 AudioEngine:set_backend("None (Dummy)", "", "")
@@ -44,6 +48,32 @@ for j = 0, plug:parameter_count() - 1 do
   end
 end
 ARDOUR.LuaAPI.set_processor_param(fx, 16, output_gain)
+for index, value in string.gmatch(settings, "(%d+)=(%S+)") do
+  assert(ARDOUR.LuaAPI.set_processor_param(fx, tonumber(index), tonumber(value)), "cannot set " .. index)
+end
+
+if key_db then
+  local keys = s:new_audio_track(1, 2, nil, 1, "Key", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+  local key = keys:front()
+  local key_gen = ARDOUR.LuaAPI.new_luaproc(s, "SinGen")
+  key:add_processor_by_index(key_gen, 0, nil, true)
+  ARDOUR.LuaAPI.set_processor_param(key_gen, 0, 100)
+  ARDOUR.LuaAPI.set_processor_param(key_gen, 1, key_db)
+  -- The key reaches the plug-in's side chain only, not the master bus.
+  local send = ARDOUR.LuaAPI.new_send(s, key, key:amp())
+  assert(not send:isnil(), "no send")
+  local from = send:to_send():output()
+  local insert = fx:to_plugininsert()
+  if insert:sidechain_input():isnil() then assert(track:add_sidechain(fx), "cannot add a side chain") end
+  local to = insert:sidechain_input()
+  assert(not to:isnil(), "the plug-in has no side-chain input")
+  -- The send of a mono track has one port: it feeds every side-chain port.
+  for c = 0, to:n_ports():n_audio() - 1 do
+    from:audio(c % from:n_ports():n_audio()):connect(to:audio(c):name())
+  end
+  key:output():disconnect_all(nil)
+  print("QVX-KEY " .. to:n_ports():n_audio() .. " side-chain ports")
+end
 print("QVX-OUTPUT-GAIN " .. tostring(ARDOUR.LuaAPI.get_processor_param(fx, 16, true)))
 
 local e = s:simple_export()

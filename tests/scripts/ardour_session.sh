@@ -3,10 +3,14 @@
 # session plays a sine through the plug-in twice, with Output Gain set from
 # the session to 0 dB and to -20 dB, and exports both. The second must be
 # 20 dB below the first. On the way, Ardour's view of the parameters (names,
-# switches as toggles) and, in LV2, of the meters.
-# Usage: ardour_session.sh vst2 QVX1_SC.so | ardour_session.sh lv2 LV2_DIR
+# switches as toggles) and, in LV2, of the meters. In LV2 the session also
+# sets Threshold, Ratio, Side Chain and Auto Gain and sends a second track to
+# the side chain: the level must be what qvxhost renders through the VST 2
+# build with the same signals and settings.
+# Usage: ardour_session.sh vst2 QVX1_SC.so
+#        ardour_session.sh lv2 LV2_DIR QVXHOST QVX1_SC.so
 set -uo pipefail
-format=$1 plugin=$2
+format=$1 plugin=$2 qvxhost=${3:-} reference=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 scanner=/usr/lib/ardour7/ardour-vst-scanner
 if [ ! -x "$scanner" ] || ! command -v ardour7-lua >/dev/null; then
@@ -21,6 +25,9 @@ if [ "$format" = lv2 ]; then
   # LV2 needs no scan: Ardour reads the bundle through lilv.
   export LV2_PATH=$(realpath "$plugin"):/usr/lib/lv2 QVX_PLUGIN=urn:tolvane-audio:qvx-1-sc QVX_PLUGIN_TYPE=LV2
   unity=0 minus20=-20
+  # Threshold -30 dB, ratio 4, the side chain on, no auto gain; the key a
+  # 100 Hz sine at 0 dBFS.
+  export QVX_SETTINGS="4=-30 5=4 11=1 15=0" QVX_KEY_DB=0
 else
   cp -p "$plugin" "$LXVST_PATH/QVX1_SC.so"
   # A session lists only plug-ins whose scan is newer than the library.
@@ -65,18 +72,50 @@ if [ "$format" = lv2 ] && ! diff <(printf '%s\n' "Input Level Left" "Input Level
   exit 1
 fi
 render "$minus20" "$work/minus20" || exit 1
-python3 - "$work/unity/qvx.wav" "$work/minus20/qvx.wav" <<'PY'
-import array, math, sys, wave
+expected=-
+if [ "$format" = lv2 ]; then
+  # The same signals and settings through the VST 2 build, in qvxhost.
+  python3 - "$work" <<'PY' || exit 1
+import math, struct, sys
+rate, n = 48000, 96000
+def write(path, f, amp):
+    s = [amp * math.sin(2 * math.pi * f * i / rate) for i in range(n)]
+    frames = b"".join(struct.pack("<2f", x, x) for x in s)
+    fmt = struct.pack("<HHIIHH", 3, 2, rate, rate * 8, 8, 32)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", 16) + fmt + b"data" + struct.pack("<I", len(frames)) + frames
+    open(path, "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
+write(sys.argv[1] + "/main.wav", 500, 10 ** (-12 / 20))
+write(sys.argv[1] + "/key.wav", 100, 1.0)
+PY
+  "$qvxhost" render "$reference" -i "$work/main.wav" --sidechain "$work/key.wav" -o "$work/reference.wav" \
+    --set Threshold=0.25 --set Ratio=0.75 --set "Side Chain=1" --set "Auto Gain=0" >"$work/reference.log" 2>&1 ||
+    { cat "$work/reference.log" >&2; exit 1; }
+  expected=$work/reference.wav
+fi
+python3 - "$work/unity/qvx.wav" "$work/minus20/qvx.wav" "$expected" <<'PY'
+import array, math, struct, sys, wave
 def rms(path):
     w = wave.open(path)
     assert w.getsampwidth() == 2 and w.getnchannels() == 2, "unexpected export format"
     d = array.array("h", w.readframes(w.getnframes()))
     left = d[0::2][len(d) // 4:]  # the second second
     return math.sqrt(sum(float(x) * x for x in left) / len(left)) / 32768
+def rms_float(path):  # qvxhost's 32-bit float WAV, left channel, the second second
+    data = open(path, "rb").read()
+    at = data.index(b"data") + 8
+    samples = array.array("f", data[at:])
+    left = samples[0::2][len(samples) // 4:]
+    return math.sqrt(sum(float(x) * x for x in left) / len(left))
 unity, minus20 = rms(sys.argv[1]), rms(sys.argv[2])
 print(f"rms at 0 dB: {unity:.5f}, at -20 dB: {minus20:.5f}, ratio {minus20 / unity:.4f}")
-if unity < 0.01:
+if unity < 0.001:
     sys.exit("the session rendered silence")
 if abs(minus20 / unity - 0.1) > 0.002:
     sys.exit("Output Gain set from the session did not take effect")
+if sys.argv[3] != "-":
+    want = rms_float(sys.argv[3])
+    off = 20 * math.log10(unity / want)
+    print(f"keyed by the side chain: rms {unity:.5f} in Ardour, {want:.5f} in qvxhost ({off:+.2f} dB)")
+    if abs(off) > 0.1:
+        sys.exit("the session's settings or its side chain did not take effect as in qvxhost")
 PY
