@@ -54,11 +54,13 @@ while read -r uri name sidechain audio meters; do
   got_sidechain=$(grep -c 'isSideChain' <<<"$info" || true)
   got_audio=$(grep -c 'lv2core#AudioPort' <<<"$info" || true)
   got_meters=$(grep -c -E 'Symbol:[[:space:]]+(level_|gain_reduction)' <<<"$info" || true)
+  got_ports=$(grep -c -E '^[[:space:]]*Port [0-9]+:' <<<"$info" || true)
+  ports=$((20 + audio + meters))
   if [ "$got_name" = "$name" ] && [ "$presets" -eq 17 ] && [ "$got_sidechain" -eq "$sidechain" ] &&
-    [ "$got_audio" -eq "$audio" ] && [ "$got_meters" -eq "$meters" ]; then
-    pass "$uri: \"$got_name\", 17 presets, $audio audio ports ($sidechain side chain), $meters meters"
+    [ "$got_audio" -eq "$audio" ] && [ "$got_meters" -eq "$meters" ] && [ "$got_ports" -eq "$ports" ]; then
+    pass "$uri: \"$got_name\", 17 presets, $ports ports: $audio audio ($sidechain side chain), $meters meters"
   else
-    fail "$uri: name \"$got_name\", $presets presets, $got_audio audio ports ($got_sidechain side chain), $got_meters meters"
+    fail "$uri: name \"$got_name\", $presets presets, $got_ports ports: $got_audio audio ($got_sidechain side chain), $got_meters meters"
   fi
 done <<'LIST'
 urn:tolvane-audio:qvx-1 QVX-1 0 4 5
