@@ -421,10 +421,12 @@ TEST_P(Lv2UiTest, WhatIsNotAPortValueIsIgnored) {
   FakeHost host(parent);
   Ui ui(GetParam(), host);
   ASSERT_TRUE(ui);
+  const lv2::PortLayout ports = Ports();
+  ui.Send(static_cast<std::uint32_t>(ports.firstMeter), 0.0f);  // a full input meter, which NaN would empty
   IdleAll(ui);
   const std::vector<std::uint32_t> before = Screenshot(parent);
+  ASSERT_TRUE(Reddish(At(before, Layout().meters[meter::InL], 2, 4)));
 
-  const lv2::PortLayout ports = Ports();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float twoFloats[2] = {0.0f, 0.0f};
   struct Case {
