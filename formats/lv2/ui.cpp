@@ -38,14 +38,12 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <new>
 
 #include "core/channel_layout.h"
 #include "core/display_value.h"
 #include "core/editor_link.h"
 #include "core/parameters.h"
 #include "core/programs.h"
-#include "editor/panel_layout.h"
 #include "editor/platform/editor_frame.h"
 #include "editor/platform/x11/x11_frame.h"
 #include "formats/lv2/ports.h"
@@ -156,8 +154,7 @@ class Lv2Ui final : private editor::EditorHost {
   // Null if the host gave no parent window or the window cannot be made.
   static Lv2Ui* Create(ChannelLayout layout, LV2UI_Write_Function write, LV2UI_Controller controller,
                        LV2UI_Widget* widget, const LV2_Feature* const* features) {
-    void* parent = nullptr;
-    bool hasParent = false;
+    void* parent = nullptr;  // the host's window id
     const LV2UI_Resize* resize = nullptr;
     const LV2UI_Touch* touch = nullptr;
     for (const LV2_Feature* const* f = features; f && *f; ++f) {
@@ -165,14 +162,13 @@ class Lv2Ui final : private editor::EditorHost {
       if (!uri) continue;
       if (std::strcmp(uri, LV2_UI__parent) == 0) {
         parent = (*f)->data;
-        hasParent = true;
       } else if (std::strcmp(uri, LV2_UI__resize) == 0) {
         resize = static_cast<const LV2UI_Resize*>((*f)->data);
       } else if (std::strcmp(uri, LV2_UI__touch) == 0) {
         touch = static_cast<const LV2UI_Touch*>((*f)->data);
       }
     }
-    if (!hasParent || !parent || !write || !widget) return nullptr;
+    if (!parent || !write || !widget) return nullptr;
 
     std::unique_ptr<Lv2Ui> ui(new Lv2Ui(layout, write, controller, resize, touch));
     ui->frame_ =
@@ -208,6 +204,7 @@ class Lv2Ui final : private editor::EditorHost {
 
 // ---- The descriptors' entries ----
 
+// Host's user-interface thread, as for every entry below.
 template <ChannelLayout L>
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget,
@@ -219,7 +216,6 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
   }
 }
 
-// Host's user-interface thread, as for every entry below.
 void Cleanup(LV2UI_Handle handle) noexcept { delete static_cast<Lv2Ui*>(handle); }
 
 void PortEvent(LV2UI_Handle handle, std::uint32_t port, std::uint32_t size, std::uint32_t format,
