@@ -42,6 +42,8 @@ class Processor final : public EditorLink {
   void SelectProgram(int n) noexcept;
   int CurrentProgram() const noexcept { return bank_.Current(); }
   void SetProgramName(const char* text) noexcept { bank_.SetName(text); }
+  // Renames any program (0..24) without selecting it: a format's saved state.
+  void SetProgramName(int n, const char* text) noexcept { bank_.SetName(n, text); }
 
   // From the host's control thread, while no processing call runs.
   void SetSampleRate(float rate) noexcept { engine_.SetSampleRate(rate); }

@@ -28,4 +28,8 @@ float ProgramBank::Value(int program, int index) const noexcept {
 
 void ProgramBank::SetName(const char* text) noexcept { CopyText(programs_[Current()].name, text, kNameCapacity); }
 
+void ProgramBank::SetName(int n, const char* text) noexcept {
+  if (Valid(n)) CopyText(programs_[n].name, text, kNameCapacity);
+}
+
 }  // namespace qvx

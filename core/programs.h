@@ -71,8 +71,10 @@ class ProgramBank {
   float Value(int program, int index) const noexcept;
 
   const char* Name(int program) const noexcept { return programs_[program].name; }
-  // Renames the current program; a longer text is cut to kNameCapacity - 1 characters.
+  // Renames the current program, or program n (0..24; another is ignored); a
+  // longer text is cut to kNameCapacity - 1 characters.
   void SetName(const char* text) noexcept;
+  void SetName(int n, const char* text) noexcept;
 
   static bool Valid(int program) noexcept { return program >= 0 && program < kNumPrograms; }
 
