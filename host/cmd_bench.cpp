@@ -1,4 +1,5 @@
-// qvxhost bench: processReplacing of several plug-ins timed side by side.
+// qvxhost bench: the audio processing of several plug-ins timed side by side
+// (VST 2: processReplacing; LV2: run), whatever their formats.
 // Each round passes the same signal through every plug-in once, in blocks
 // of one size; the order rotates from round to round so that no plug-in
 // always runs first. A pass is timed in the thread's CPU time, so that time
@@ -9,8 +10,9 @@
 // plug-in has is a mistake in the command line.
 // --automate NAME (repeatable) moves a parameter as a host's automation lane
 // does: a new normalized value before every block, of the warm-up and of
-// the timed passes alike. Parameters are found as for --set, with the same
-// notes and the same mistake.
+// the timed passes alike (an LV2 control port is written before the run).
+// Parameters are found as for --set, with the same notes and the same
+// mistake.
 #include <time.h>
 
 #include <algorithm>
@@ -40,7 +42,8 @@ namespace {
 // from its peaks and troughs, so that no two blocks in a row get the same
 // value (that takes two samples placed evenly around one). The values are
 // worked out before any audio runs; during a pass a value costs a table
-// read and the setParameter call.
+// read and the call that sets it (for LV2, the mapping onto the port's
+// range too).
 constexpr float kSwing = 0.05f;
 constexpr int kCycleBlocks = 256;
 
@@ -59,8 +62,7 @@ Automation MakeAutomation(int index, float value) {
 
 struct Bench {
   std::string name;
-  std::unique_ptr<PluginLibrary> library;
-  std::unique_ptr<PluginInstance> plugin;
+  std::unique_ptr<Plugin> plugin;
   std::vector<std::vector<float>> pins;  // the signal, one channel per input pin
   std::vector<const float*> inputs;
   std::vector<const float*> blockInputs;  // inputs at the current block
@@ -140,12 +142,8 @@ int RunBench(int argc, char** argv) {
   std::vector<Bench> benches;
   for (const std::string& path : options.Positional()) {
     Bench b;
-    b.name = BaseName(path);
-    b.library = LoadPluginLibrary(path);
-    HostState state;
-    state.recordOpcodes = false;
-    b.plugin = std::make_unique<PluginInstance>(*b.library, PluginLibrary::Entry::Any, std::move(state));
-    b.plugin->Open();
+    b.plugin = OpenPlugin(path);
+    b.name = b.plugin->Label();
     for (std::size_t k = 0; k < settings.size(); ++k) {
       try {
         FindParameter(*b.plugin, settings[k].name);
@@ -170,7 +168,7 @@ int RunBench(int argc, char** argv) {
       b.automated.push_back(MakeAutomation(index, b.plugin->GetParameter(index)));
       ++automateUsed[k];
     }
-    const PinLayout pins = PinLayoutOf(*b.plugin->Effect());
+    const PinLayout pins = b.plugin->Pins();
     if (pins.outputs < 1) throw std::runtime_error(path + ": the plug-in has no audio outputs");
     b.pins = FitAllInputs(signal, pins, "the built-in signal");
     for (const auto& channel : b.pins) b.inputs.push_back(channel.data());
@@ -198,7 +196,7 @@ int RunBench(int argc, char** argv) {
       for (const Automation& a : b.automated) {
         char centre[16];
         std::snprintf(centre, sizeof(centre), " (%.3f)", a.centre);
-        list += (list.empty() ? "" : ", ") + Trimmed(b.plugin->ParamName(a.index)) + centre;
+        list += (list.empty() ? "" : ", ") + Trimmed(b.plugin->ParameterName(a.index)) + centre;
       }
       std::printf("%6s  %-28s %s\n", "", b.name.c_str(), list.empty() ? "none" : list.c_str());
     }
@@ -207,7 +205,7 @@ int RunBench(int argc, char** argv) {
   for (const int block : blocks) {
     std::vector<std::unique_ptr<BlockProcessor>> processors;
     for (Bench& b : benches) {
-      PreparePlugin(*b.plugin, rate, block);
+      b.plugin->Prepare(rate, block);
       processors.push_back(std::make_unique<BlockProcessor>(*b.plugin, block));
       b.seconds.clear();
       // Warm up: caches, lazily built tables, first-block work.
@@ -229,9 +227,9 @@ int RunBench(int argc, char** argv) {
       const double pass = Median(b.seconds);
       const double nsPerFrame = 1e9 * pass / static_cast<double>(frames);
       if (i == 0) first = nsPerFrame;
-      const vst2::AEffect& e = *b.plugin->Effect();
+      const PinLayout layout = b.plugin->Pins();
       char pins[16];
-      std::snprintf(pins, sizeof(pins), "%d>%d", e.numInputs, e.numOutputs);
+      std::snprintf(pins, sizeof(pins), "%d>%d", layout.Inputs(), layout.outputs);
       std::printf("%6d  %-28s %7s %10.1f %12.0f %9.2f\n", block, b.name.c_str(), pins, nsPerFrame, seconds / pass,
                   first > 0 ? nsPerFrame / first : 0.0);
     }

@@ -29,6 +29,7 @@
 #include "host/render_job.h"
 #include "host/settings.h"
 #include "host/signal_source.h"
+#include "host/vst2_plugin.h"
 
 namespace qvxhost {
 namespace {
@@ -79,14 +80,18 @@ int RunEditor(int argc, char** argv) {
   if (auto program = options.Get("program")) settings.program = *program;
   for (const std::string& s : options.All("set")) settings.parameters.push_back(ParseSetting(s));
 
+  if (IsLv2Name(options.Positional()[0]))
+    throw UsageError(options.Positional()[0] + " is an LV2 plug-in; the editor command opens VST 2 editors only");
+
   // Before the plug-in: on X11 it opens a connection of its own to the display chosen here.
   const auto display = EditorDisplay::Connect(stay);
 
   const auto library = LoadPluginLibrary(options.Positional()[0]);
   auto plugin = std::make_unique<PluginInstance>(*library);
   if (!(plugin->Effect()->flags & vst2::effFlagsHasEditor)) throw std::runtime_error("the plug-in has no editor");
+  Vst2Plugin audio(*plugin);  // the same instance, as the settings and the block processor see it
   PreparePlugin(*plugin, kDefaultRate, kBlock);
-  ApplySettings(*plugin, settings);
+  ApplySettings(audio, settings);
 
   vst2::ERect* rect = nullptr;
   int width = 560, height = 330;
@@ -113,9 +118,9 @@ int RunEditor(int argc, char** argv) {
   std::size_t reported = plugin->Host().edits.size();
   int updates = plugin->Host().displayUpdates;
 
-  SignalSource source(*plugin, kDefaultRate, kBlock);
+  SignalSource source(audio, kDefaultRate, kBlock);
   {
-    BlockProcessor processor(*plugin, kBlock);
+    BlockProcessor processor(audio, kBlock);
     // As fast as it goes, with an idle call per block, then let the editor settle.
     const auto total = static_cast<std::int64_t>(seconds * kDefaultRate);
     for (std::int64_t done = 0; done < total; done += kBlock) {
@@ -132,7 +137,7 @@ int RunEditor(int argc, char** argv) {
     if (screenshot) {
       WritePng(*screenshot, window->Capture());
       std::printf("wrote %s (%d x %d, %s)\n", screenshot->c_str(), width, height,
-                  DescribeSettings(*plugin, settings).c_str());
+                  DescribeSettings(audio, settings).c_str());
       std::fflush(stdout);
     }
 

@@ -1,4 +1,5 @@
-// qvxhost info: what a host sees of each plug-in.
+// qvxhost info: what a host sees of each plug-in. For an LV2 bundle of
+// several plug-ins, the list of them.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -6,9 +7,14 @@
 
 #include "host/commands.h"
 #include "host/errors.h"
+#include "host/open_plugin.h"
 #include "host/options.h"
-#include "host/render_job.h"
 #include "host/vst_host.h"
+#if !defined(_WIN32)
+#include "host/lv2_plugin.h"
+#include "host/lv2_world.h"
+#include "host/plain_range.h"
+#endif
 
 namespace qvxhost {
 namespace {
@@ -88,12 +94,159 @@ void PrintInfo(const std::string& path) {
   }
 }
 
+#if !defined(_WIN32)
+
+// The part of a URI after its last "#" or "/".
+std::string LastPart(const std::string& uri) {
+  const auto at = uri.find_last_of("#/");
+  return at == std::string::npos ? uri : uri.substr(at + 1);
+}
+
+std::string NodeList(const LilvNodes* nodes) {
+  std::string text;
+  LILV_FOREACH(nodes, i, nodes)
+  text += std::string(text.empty() ? "" : ", ") + lilv_node_as_string(lilv_nodes_get(nodes, i));
+  return text.empty() ? "none" : text;
+}
+
+std::string FilePath(const LilvNode* uri) {
+  if (!uri) return "(none)";
+  char* path = lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr);
+  const std::string text = path ? path : lilv_node_as_uri(uri);
+  lilv_free(path);
+  return text;
+}
+
+const char* KindText(Lv2Plugin::PortKind kind) {
+  switch (kind) {
+    case Lv2Plugin::PortKind::CvIn: return "CV input (silence)";
+    case Lv2Plugin::PortKind::CvOut: return "CV output";
+    case Lv2Plugin::PortKind::AtomIn: return "atom input (no events)";
+    case Lv2Plugin::PortKind::AtomOut: return "atom output";
+    default: return "of another kind";
+  }
+}
+
+// [port 5 "att"; 0.1 to 100 ms; default 10; logarithmic; ...]
+std::string PortText(int index, const Lv2Plugin::Port& port) {
+  const PlainRange& r = port.range;
+  std::string text = "[port " + std::to_string(index) + " \"" + port.symbol + "\"; " + FormatPlain(r.min) + " to " +
+                     FormatPlain(r.max) + (r.unit.empty() ? "" : (r.unit[0] == ':' ? "" : " ") + r.unit) +
+                     "; default " + FormatPlain(r.defaultValue);
+  if (r.logarithmic) text += "; logarithmic";
+  if (r.integer) text += "; integer";
+  if (r.toggled) text += "; toggled";
+  if (r.enumeration) text += "; enumeration";
+  if (!r.labels.empty()) {
+    text += "; ";
+    for (std::size_t k = 0; k < r.labels.size(); ++k)
+      text += (k ? ", " : "") + r.labels[k].second + " = " + FormatPlain(r.labels[k].first);
+  }
+  return text + "]";
+}
+
+void PrintLv2Info(const std::string& name) {
+  auto world = std::make_shared<Lv2World>();
+  const auto found = world->Find(*ParseLv2Name(name), name);
+  auto uriOf = [](const LilvPlugin* plugin) { return std::string(lilv_node_as_uri(lilv_plugin_get_uri(plugin))); };
+  if (found.size() > 1) {
+    std::printf("%s\n  LV2 bundle of %zu plug-ins; name one as %s/URI:\n", name.c_str(), found.size(), name.c_str());
+    for (const LilvPlugin* plugin : found) {
+      const Lv2Node pluginName(lilv_plugin_get_name(plugin));
+      std::printf("  %s \"%s\"\n", uriOf(plugin).c_str(), pluginName.Text().c_str());
+    }
+    return;
+  }
+  const Lv2Plugin plugin(world, found[0], uriOf(found[0]));
+  const LilvPlugin* p = plugin.Description();
+  std::printf("%s\n", name.c_str());
+  const Lv2Node author(lilv_plugin_get_author_name(p));
+  std::string classes;
+  if (LilvNodes* types = lilv_plugin_get_value(p, world->Uri("http://www.w3.org/1999/02/22-rdf-syntax-ns#type"))) {
+    LILV_FOREACH(nodes, i, types) {
+      const std::string type = lilv_node_as_string(lilv_nodes_get(types, i));
+      if (type.rfind(LV2_CORE_PREFIX, 0) != 0 || type == LV2_CORE__Plugin) continue;
+      std::string kind = LastPart(type);
+      if (kind.size() > 6 && kind.compare(kind.size() - 6, 6, "Plugin") == 0) kind.resize(kind.size() - 6);
+      classes += (classes.empty() ? "" : ", ") + kind;
+    }
+    lilv_nodes_free(types);
+  }
+  std::printf("  LV2 plug-in \"%s\", URI %s, maker \"%s\", class %s\n", plugin.Name().c_str(), plugin.Uri().c_str(),
+              author.Text().c_str(), classes.empty() ? "none" : classes.c_str());
+  std::printf("  bundle %s, library %s\n", FilePath(lilv_plugin_get_bundle_uri(p)).c_str(),
+              FilePath(lilv_plugin_get_library_uri(p)).c_str());
+  LilvNodes* required = lilv_plugin_get_required_features(p);
+  LilvNodes* optional = lilv_plugin_get_optional_features(p);
+  std::printf("  features required: %s; optional: %s\n", NodeList(required).c_str(), NodeList(optional).c_str());
+  lilv_nodes_free(required);
+  lilv_nodes_free(optional);
+  if (!plugin.Problem().empty()) std::printf("  qvxhost cannot run it: %s\n", plugin.Problem().c_str());
+
+  const PinLayout pins = plugin.Pins();
+  const auto& ports = plugin.Ports();
+  std::printf(
+      "  %d audio inputs (%d side chain), %d audio outputs, %s\n", pins.Inputs(), pins.sideChain, pins.outputs,
+      plugin.LatencyPort() >= 0 ? ("latency on port " + std::to_string(plugin.LatencyPort())).c_str() : "no latency");
+  for (int i = 0; i < pins.Inputs(); ++i) {
+    const int port = plugin.InputPorts()[i];
+    std::printf("  in  %d: port %d \"%s\" \"%s\"%s\n", i, port, ports[port].symbol.c_str(), ports[port].name.c_str(),
+                ports[port].sideChain ? " side chain" : "");
+  }
+  for (int i = 0; i < pins.outputs; ++i) {
+    const int port = plugin.OutputPorts()[i];
+    std::printf("  out %d: port %d \"%s\" \"%s\"\n", i, port, ports[port].symbol.c_str(), ports[port].name.c_str());
+  }
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const auto kind = ports[i].kind;
+    using Kind = Lv2Plugin::PortKind;
+    if (kind == Kind::AudioIn || kind == Kind::AudioOut || kind == Kind::ControlIn || kind == Kind::ControlOut)
+      continue;
+    std::printf("  port %zu \"%s\" \"%s\": %s%s\n", i, ports[i].symbol.c_str(), ports[i].name.c_str(), KindText(kind),
+                ports[i].optional ? ", connection optional" : "");
+  }
+  std::printf("  %d parameters:\n", plugin.NumParameters());
+  for (int i = 0; i < plugin.NumParameters(); ++i) {
+    std::string display = plugin.ParameterDisplay(i);
+    const std::string label = plugin.ParameterLabel(i);
+    if (!label.empty()) display += " " + label;
+    const int port = plugin.ParameterPorts()[i];
+    std::printf("  %3d %-16s %-8.6g %-10s %s\n", i, plugin.ParameterName(i).c_str(), plugin.GetParameter(i),
+                display.c_str(), PortText(port, ports[port]).c_str());
+  }
+  int meters = 0;
+  for (const auto& port : ports) meters += port.kind == Lv2Plugin::PortKind::ControlOut;
+  std::printf("  %d control outputs:\n", meters);
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (ports[i].kind != Lv2Plugin::PortKind::ControlOut) continue;
+    const PlainRange& r = ports[i].range;
+    std::printf("  %3zu %-16s %s to %s%s%s\n", i, ports[i].name.c_str(), FormatPlain(r.min).c_str(),
+                FormatPlain(r.max).c_str(), r.unit.empty() ? "" : " ", r.unit.c_str());
+  }
+  std::printf("  %d programs (presets):\n", plugin.NumPrograms());
+  for (int i = 0; i < plugin.NumPrograms(); ++i) {
+    std::string preset;
+    plugin.ProgramName(i, preset);
+    std::printf("  %3d %s\n", i, preset.c_str());
+  }
+}
+
+#endif
+
 }  // namespace
 
 int RunInfo(int argc, char** argv) {
   const Options options(argc, argv, {});
   if (options.Positional().empty()) throw UsageError("no plug-in given");
-  for (const std::string& path : options.Positional()) PrintInfo(path);
+  for (const std::string& path : options.Positional()) {
+#if !defined(_WIN32)
+    if (IsLv2Name(path)) {
+      PrintLv2Info(path);
+      continue;
+    }
+#endif
+    PrintInfo(path);
+  }
   return 0;
 }
 

@@ -128,26 +128,25 @@ int RunPlot(int argc, char** argv) {
   if (!EndsWithPng(job.outputPath)) throw UsageError(job.outputPath + ": the picture is written as PNG; name it .png");
   const std::string script = FindPlotScript();
   const RenderInputs inputs = LoadInputs(job);
-  const auto library = LoadPluginLibrary(job.pluginPath);
-  const auto plugin = StartInstance(*library, job, inputs.rate);
+  const auto plugin = StartPlugin(job, inputs.rate);
   AtomicFile out(job.outputPath);
 
   const RenderResult result = RunRender(*plugin, job, inputs);
   // A second instance with the same settings, fresh from its first block.
-  const auto curvePlugin = StartInstance(*library, job, inputs.rate);
+  const auto curvePlugin = StartPlugin(job, inputs.rate);
   const auto curve = MeasureStaticCurve(*curvePlugin, inputs.rate, job.blockSize);
 
   const auto window = std::max<std::int64_t>(1, std::llround(kEnvelopeSeconds * inputs.rate));
   const auto hop = std::max<std::int64_t>(1, std::llround(kEnvelopeHopSeconds * inputs.rate));
   const auto inEnvelope = LevelEnvelope(inputs.main, window, hop);
-  const auto outEnvelope = LevelEnvelope(result.output, window, hop, std::max(0, plugin->Effect()->initialDelay));
+  const auto outEnvelope = LevelEnvelope(result.output, window, hop, std::max(0, plugin->Latency()));
 
   Json json;
   json.Open('{');
   json.Key("effect");
-  json.String(plugin->EffectName());
+  json.String(plugin->Name());
   json.Key("file");
-  json.String(BaseName(job.pluginPath));
+  json.String(plugin->Label());
   json.Key("settings");
   json.String(DescribeSettings(*plugin, job.settings));
   json.Key("signal");
@@ -158,14 +157,14 @@ int RunPlot(int argc, char** argv) {
   json.Number(inputs.rate);
   json.Key("parameters");
   json.Open('[');
-  for (int i = 0; i < plugin->Effect()->numParams; ++i) {
+  for (int i = 0; i < plugin->NumParameters(); ++i) {
     json.Open('{');
     json.Key("name");
-    json.String(plugin->ParamName(i));
+    json.String(plugin->ParameterName(i));
     json.Key("display");
-    json.String(plugin->ParamDisplay(i));
+    json.String(plugin->ParameterDisplay(i));
     json.Key("label");
-    json.String(plugin->ParamLabel(i));
+    json.String(plugin->ParameterLabel(i));
     json.Key("value");
     json.Number(plugin->GetParameter(i));
     json.Close('}');

@@ -14,8 +14,7 @@ int RunRender(int argc, char** argv) {
   const RenderJob job = ParseRenderJob(options);
   const AudioFormat format = FormatForPath(job.outputPath);
   const RenderInputs inputs = LoadInputs(job);
-  const auto library = LoadPluginLibrary(job.pluginPath);
-  const auto plugin = StartInstance(*library, job, inputs.rate);
+  const auto plugin = StartPlugin(job, inputs.rate);
   AtomicFile out(job.outputPath);
   const RenderResult result = RunRender(*plugin, job, inputs);
   WriteAudioFile(out, result.output);

@@ -6,14 +6,6 @@
 
 namespace qvxhost {
 
-PinLayout PinLayoutOf(const vst2::AEffect& effect) {
-  PinLayout pins;
-  pins.outputs = std::max(0, effect.numOutputs);
-  pins.main = std::clamp(effect.numInputs, 0, pins.outputs);
-  pins.sideChain = std::max(0, effect.numInputs) - pins.main;
-  return pins;
-}
-
 std::vector<std::vector<float>> FitChannels(const Audio& audio, int pins, const std::string& what) {
   const int have = audio.Channels();
   if (pins == 0) return {};
@@ -38,20 +30,11 @@ std::vector<std::vector<float>> FitAllInputs(const Audio& audio, const PinLayout
   return channels;
 }
 
-void PreparePlugin(PluginInstance& plugin, double rate, int blockSize) {
-  plugin.Host().sampleRate = static_cast<float>(rate);
-  plugin.Host().blockSize = blockSize;
-  plugin.SetSampleRate(static_cast<float>(rate));
-  plugin.SetBlockSize(blockSize);
-}
-
-BlockProcessor::BlockProcessor(const PluginInstance& plugin, int blockSize)
-    : plugin_(plugin), effect_(plugin.Effect()), blockSize_(blockSize) {
+BlockProcessor::BlockProcessor(Plugin& plugin, int blockSize)
+    : plugin_(plugin), pins_(plugin.Pins()), blockSize_(blockSize) {
   if (blockSize < 1) throw std::invalid_argument("block size below 1");
-  replacing_ = (effect_->flags & vst2::effFlagsCanReplacing) && effect_->processReplacing;
-  if (!replacing_ && !effect_->process) throw std::runtime_error("the plug-in has no processing entry");
-  const int inputs = std::max(0, effect_->numInputs);
-  const int outputs = std::max(0, effect_->numOutputs);
+  const int inputs = pins_.Inputs();
+  const int outputs = pins_.outputs;
   // One spare pin each way: a plug-in that reads a pointer too far finds
   // silence instead of a stray address.
   in_.assign(inputs + 1, std::vector<float>(blockSize, 0.0f));
@@ -59,16 +42,12 @@ BlockProcessor::BlockProcessor(const PluginInstance& plugin, int blockSize)
   for (auto& buffer : in_) inPtr_.push_back(buffer.data());
   for (auto& buffer : out_) outPtr_.push_back(buffer.data());
   plugin_.Resume();
-  plugin_.Dispatch(kEffStartProcess);
 }
 
-BlockProcessor::~BlockProcessor() {
-  plugin_.Dispatch(kEffStopProcess);
-  plugin_.Suspend();
-}
+BlockProcessor::~BlockProcessor() { plugin_.Suspend(); }
 
 void BlockProcessor::Process(const float* const* inputs, float* const* outputs, std::int64_t frames) {
-  const int numIn = effect_->numInputs, numOut = effect_->numOutputs;
+  const int numIn = pins_.Inputs(), numOut = pins_.outputs;
   for (std::int64_t done = 0; done < frames;) {
     const int n = static_cast<int>(std::min<std::int64_t>(blockSize_, frames - done));
     for (int p = 0; p < numIn; ++p) {
@@ -77,22 +56,17 @@ void BlockProcessor::Process(const float* const* inputs, float* const* outputs, 
       else
         std::memset(in_[p].data(), 0, n * sizeof(float));
     }
-    if (replacing_) {
-      effect_->processReplacing(effect_, inPtr_.data(), outPtr_.data(), n);
-    } else {
-      for (int p = 0; p < numOut; ++p) std::memset(out_[p].data(), 0, n * sizeof(float));
-      effect_->process(effect_, inPtr_.data(), outPtr_.data(), n);
-    }
+    plugin_.Process(inPtr_.data(), outPtr_.data(), n);
     for (int p = 0; p < numOut; ++p)
       if (outputs && outputs[p]) std::memcpy(outputs[p] + done, out_[p].data(), n * sizeof(float));
     done += n;
   }
 }
 
-Audio Render(const PluginInstance& plugin, const std::vector<std::vector<float>>& main,
+Audio Render(Plugin& plugin, const std::vector<std::vector<float>>& main,
              const std::vector<std::vector<float>>& sideChain, double rate, int blockSize,
              const std::function<void(std::int64_t, std::int64_t)>& progress) {
-  const PinLayout pins = PinLayoutOf(*plugin.Effect());
+  const PinLayout pins = plugin.Pins();
   const std::int64_t frames = main.empty() ? 0 : static_cast<std::int64_t>(main[0].size());
   std::vector<const float*> inputs(std::max(1, pins.main + pins.sideChain), nullptr);
   for (int p = 0; p < pins.main && p < static_cast<int>(main.size()); ++p) inputs[p] = main[p].data();

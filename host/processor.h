@@ -7,19 +7,9 @@
 #include <vector>
 
 #include "host/audio.h"
-#include "host/vst_host.h"
+#include "host/plugin.h"
 
 namespace qvxhost {
-
-// VST 2 has no pin role for side chains; the convention the plug-ins follow
-// (ours included) is that the inputs beyond the number of outputs are the
-// side-chain pins: main = min(inputs, outputs), side chain = the rest.
-struct PinLayout {
-  int main = 0;
-  int sideChain = 0;
-  int outputs = 0;
-};
-PinLayout PinLayoutOf(const vst2::AEffect& effect);
 
 // A file's channels laid onto `pins` pins: as they are if the counts match,
 // one channel copied to every pin, or all channels averaged into one pin.
@@ -30,16 +20,12 @@ std::vector<std::vector<float>> FitChannels(const Audio& audio, int pins, const 
 // order: the side chain keyed by the signal itself.
 std::vector<std::vector<float>> FitAllInputs(const Audio& audio, const PinLayout& pins, const std::string& what);
 
-// Gets a suspended instance ready to process at `rate` in blocks of at most
-// `blockSize`: tells the host state and the plug-in both. Settings may
-// follow before a BlockProcessor resumes it.
-void PreparePlugin(PluginInstance& plugin, double rate, int blockSize);
-
-// Resumes the plug-in on construction and suspends it on destruction; in
-// between, Process() runs audio through it in blocks of the prepared size.
+// Resumes a prepared plug-in (Plugin::Prepare) on construction and suspends
+// it on destruction; in between, Process() runs audio through it in blocks
+// of the prepared size.
 class BlockProcessor {
  public:
-  BlockProcessor(const PluginInstance& plugin, int blockSize);
+  BlockProcessor(Plugin& plugin, int blockSize);
   ~BlockProcessor();
   BlockProcessor(const BlockProcessor&) = delete;
   BlockProcessor& operator=(const BlockProcessor&) = delete;
@@ -50,10 +36,9 @@ class BlockProcessor {
   void Process(const float* const* inputs, float* const* outputs, std::int64_t frames);
 
  private:
-  const PluginInstance& plugin_;
-  vst2::AEffect* effect_;
+  Plugin& plugin_;
+  PinLayout pins_;
   int blockSize_;
-  bool replacing_;
   std::vector<std::vector<float>> in_, out_;
   std::vector<float*> inPtr_, outPtr_;
 };
@@ -61,7 +46,7 @@ class BlockProcessor {
 // Renders whole signals: main and side-chain channels already fitted to the
 // pins (sideChain may be empty: silence). `progress` is called after each
 // block with the frames done. Returns one channel per output pin.
-Audio Render(const PluginInstance& plugin, const std::vector<std::vector<float>>& main,
+Audio Render(Plugin& plugin, const std::vector<std::vector<float>>& main,
              const std::vector<std::vector<float>>& sideChain, double rate, int blockSize,
              const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
 

@@ -1,4 +1,5 @@
-// qvxhost: a VST 2 host for the command line.
+// qvxhost: a plug-in host for the command line: VST 2 libraries and, on
+// Linux, LV2 plug-ins (lv2_world.h says how they are named).
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -46,6 +47,11 @@ void Usage(std::FILE* to) {
   std::fprintf(to,
                "VALUE is a normalized value 0..1, a display value with its unit (Threshold=-20dB, Attack=10ms,\n"
                "Ratio=4:1) or a display text (On, Off).\n");
+#if !defined(_WIN32)
+  std::fprintf(to,
+               "PLUGIN is a VST 2 library (FILE.so) or an LV2 plug-in: its URI (found on LV2_PATH), its bundle\n"
+               "(BUNDLE.lv2) or, for a bundle of several, BUNDLE.lv2/URI. The editor command takes VST 2 only.\n");
+#endif
 }
 
 // One line, whatever the message holds.

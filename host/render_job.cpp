@@ -60,23 +60,9 @@ RenderInputs LoadInputs(const RenderJob& job) {
   return inputs;
 }
 
-std::unique_ptr<PluginLibrary> LoadPluginLibrary(const std::string& path) {
-  if (path.empty()) throw UsageError("empty plug-in path");
-  if (access(path.c_str(), F_OK) != 0) throw std::runtime_error(path + ": no such file");
-#if defined(_WIN32)
-  // A bare name would be looked up on the system's DLL search path.
-  return std::make_unique<PluginLibrary>(path.find_first_of("/\\:") == std::string::npos ? ".\\" + path : path);
-#else
-  return std::make_unique<PluginLibrary>(path.find('/') == std::string::npos ? "./" + path : path);
-#endif
-}
-
-std::unique_ptr<PluginInstance> StartInstance(const PluginLibrary& library, const RenderJob& job, double rate) {
-  HostState state;
-  state.recordOpcodes = false;
-  auto plugin = std::make_unique<PluginInstance>(library, PluginLibrary::Entry::Any, std::move(state));
-  plugin->Open();
-  PreparePlugin(*plugin, rate, job.blockSize);
+std::unique_ptr<Plugin> StartPlugin(const RenderJob& job, double rate) {
+  auto plugin = OpenPlugin(job.pluginPath);
+  plugin->Prepare(rate, job.blockSize);
   ApplySettings(*plugin, job.settings);
   return plugin;
 }
@@ -126,15 +112,13 @@ class ProgressBar {
 
 }  // namespace
 
-RenderResult RunRender(const PluginInstance& plugin, const RenderJob& job, const RenderInputs& inputs) {
-  const vst2::AEffect& effect = *plugin.Effect();
-  const PinLayout pins = PinLayoutOf(effect);
+RenderResult RunRender(Plugin& plugin, const RenderJob& job, const RenderInputs& inputs) {
+  const PinLayout pins = plugin.Pins();
   if (pins.outputs < 1) throw std::runtime_error(job.pluginPath + ": the plug-in has no audio outputs");
   if (pins.main < 1) throw std::runtime_error(job.pluginPath + ": the plug-in has no audio inputs");
   if (inputs.sideChain && pins.sideChain < 1)
     throw std::runtime_error(job.pluginPath + ": the plug-in has no side-chain input (" +
-                             std::to_string(effect.numInputs) + " inputs, " + std::to_string(effect.numOutputs) +
-                             " outputs)");
+                             std::to_string(pins.Inputs()) + " inputs, " + std::to_string(pins.outputs) + " outputs)");
   const auto main = FitChannels(inputs.main, pins.main, inputs.mainName);
   std::vector<std::vector<float>> sideChain;
   if (inputs.sideChain) {
@@ -146,21 +130,12 @@ RenderResult RunRender(const PluginInstance& plugin, const RenderJob& job, const
   RenderResult result;
   result.output = Render(plugin, main, sideChain, inputs.rate, job.blockSize,
                          [&bar](std::int64_t done, std::int64_t total) { bar.Update(done, total); });
-  result.report = AnalyseRender(inputs.main, result.output, std::max(0, effect.initialDelay));
+  result.report = AnalyseRender(inputs.main, result.output, std::max(0, plugin.Latency()));
   result.report.blockSize = job.blockSize;
   const std::string settings = DescribeSettings(plugin, job.settings);
-  result.report.title = plugin.EffectName() + " (" + BaseName(job.pluginPath) + "), " +
-                        (settings.empty() ? "" : settings + ", ") + inputs.mainName;
+  result.report.title =
+      plugin.Name() + " (" + plugin.Label() + "), " + (settings.empty() ? "" : settings + ", ") + inputs.mainName;
   return result;
-}
-
-std::string BaseName(const std::string& path) {
-#if defined(_WIN32)
-  const auto slash = path.find_last_of("/\\:");
-#else
-  const auto slash = path.rfind('/');
-#endif
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace qvxhost

@@ -9,14 +9,15 @@
 
 #include "host/audio.h"
 #include "host/levels.h"
+#include "host/open_plugin.h"
 #include "host/options.h"
+#include "host/plugin.h"
 #include "host/settings.h"
-#include "host/vst_host.h"
 
 namespace qvxhost {
 
 struct RenderJob {
-  std::string pluginPath;
+  std::string pluginPath;     // a library's path, or an LV2 plug-in's URI or bundle
   std::string inputPath;      // empty: the built-in signal
   std::string sideChainPath;  // empty: silence on the side-chain pins
   std::string outputPath;
@@ -45,13 +46,10 @@ struct RenderInputs {
 // must have the input's rate; its length may differ (see FitSideChain).
 RenderInputs LoadInputs(const RenderJob& job);
 
-// A plug-in library by path. A bare file name means the file in the current
-// folder, not a library searched on the system's library path.
-std::unique_ptr<PluginLibrary> LoadPluginLibrary(const std::string& path);
-
-// A new instance, opened, prepared for `rate` and the job's block size, and
-// set to the job's program and parameters; left suspended.
-std::unique_ptr<PluginInstance> StartInstance(const PluginLibrary& library, const RenderJob& job, double rate);
+// A new instance of the job's plug-in (OpenPlugin), prepared for `rate` and
+// the job's block size, and set to the job's program and parameters; left
+// suspended.
+std::unique_ptr<Plugin> StartPlugin(const RenderJob& job, double rate);
 
 // The side chain laid onto `frames` frames: cut if longer, padded with
 // silence if shorter. Says so on standard error when it changes anything.
@@ -64,9 +62,6 @@ struct RenderResult {
 // Renders the inputs through the instance and analyses the result; shows
 // a progress bar on standard error if that is a terminal and the render
 // takes more than a moment.
-RenderResult RunRender(const PluginInstance& plugin, const RenderJob& job, const RenderInputs& inputs);
-
-// The file name part of a path.
-std::string BaseName(const std::string& path);
+RenderResult RunRender(Plugin& plugin, const RenderJob& job, const RenderInputs& inputs);
 
 }  // namespace qvxhost

@@ -74,17 +74,16 @@ Reading Interpret(const std::string& display, const std::string& label) {
 
 class DisplayProbe {
  public:
-  DisplayProbe(const PluginInstance& plugin, int index)
-      : plugin_(plugin), index_(index), original_(plugin.GetParameter(index)) {}
+  DisplayProbe(Plugin& plugin, int index) : plugin_(plugin), index_(index), original_(plugin.GetParameter(index)) {}
   ~DisplayProbe() { plugin_.SetParameter(index_, original_); }
 
   Reading At(float v) const {
     plugin_.SetParameter(index_, v);
-    return Interpret(plugin_.ParamDisplay(index_), plugin_.ParamLabel(index_));
+    return Interpret(plugin_.ParameterDisplay(index_), plugin_.ParameterLabel(index_));
   }
 
  private:
-  const PluginInstance& plugin_;
+  Plugin& plugin_;
   int index_;
   float original_;
 };
@@ -166,16 +165,17 @@ ParameterSetting ParseSetting(const std::string& text) {
   return setting;
 }
 
-int FindParameter(const PluginInstance& plugin, const std::string& name) {
-  const int count = plugin.Effect()->numParams;
+int FindParameter(const Plugin& plugin, const std::string& name) {
+  const int count = plugin.NumParameters();
   if (!name.empty() &&
       std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
     return static_cast<int>(ParseInteger(name, "parameter index", 0, count - 1));
   int found = -1;
   std::string names;
   for (int i = 0; i < count; ++i) {
-    const std::string candidate = Trim(plugin.ParamName(i));
-    if (Key(candidate) == Key(name)) {
+    const std::string candidate = Trim(plugin.ParameterName(i));
+    const std::string symbol = plugin.ParameterSymbol(i);
+    if (Key(candidate) == Key(name) || (!symbol.empty() && Key(symbol) == Key(name))) {
       if (found >= 0) throw UsageError("parameter name " + Quote(name) + " is ambiguous; give its index");
       found = i;
     }
@@ -185,21 +185,21 @@ int FindParameter(const PluginInstance& plugin, const std::string& name) {
   return found;
 }
 
-int FindProgram(const PluginInstance& plugin, const std::string& text) {
-  const int count = plugin.Effect()->numPrograms;
+int FindProgram(const Plugin& plugin, const std::string& text) {
+  const int count = plugin.NumPrograms();
   if (count < 1) throw UsageError("the plug-in has no programs");
   if (!text.empty() &&
       std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
     return static_cast<int>(ParseInteger(text, "program number", 0, count - 1));
   for (int i = 0; i < count; ++i) {
     std::string name;
-    if (plugin.ProgramNameIndexed(i, name) && Key(Trim(name)) == Key(text)) return i;
+    if (plugin.ProgramName(i, name) && Key(Trim(name)) == Key(text)) return i;
   }
   throw UsageError("unknown program " + Quote(text) + "; see qvxhost info for the list");
 }
 
-float NormalizedValue(const PluginInstance& plugin, int index, const std::string& value) {
-  const std::string name = Trim(plugin.ParamName(index));
+float NormalizedValue(Plugin& plugin, int index, const std::string& value) {
+  const std::string name = Trim(plugin.ParameterName(index));
   const std::string what = name + "=" + value;
   const auto number = ParseLeadingNumber(value);
   if (number && number->length == value.size()) {
@@ -291,25 +291,65 @@ float NormalizedValue(const PluginInstance& plugin, int index, const std::string
   return static_cast<float>(std::clamp(lowMid + (t - a) / (b - a) * (highMid - lowMid), 0.0, 1.0));
 }
 
-void ApplySettings(const PluginInstance& plugin, const PluginSettings& settings) {
+float PlainValue(const PlainRange& range, const std::string& value, const std::string& what) {
+  const std::string key = Key(value);
+  std::string names;
+  for (const auto& [number, label] : range.labels) {
+    if (Key(label) == key) return number;
+    names += (names.empty() ? "" : ", ") + Quote(label);
+  }
+  if (range.toggled && range.labels.empty()) {
+    if (key == "on") return range.max;
+    if (key == "off") return range.min;
+    names = "\"On\", \"Off\"";
+  }
+  const auto number = ParseLeadingNumber(value);
+  if (!number)
+    throw UsageError(what + ": not a number with a unit" +
+                     (names.empty() ? std::string() : " nor one of the parameter's names (" + names + ")"));
+  const std::string userUnit = Key(value.substr(number->length)), unit = Key(range.unit);
+  std::optional<double> factor = UnitFactor(userUnit, unit);
+  if (userUnit == ":1" && unit.empty()) factor = 1.0;  // a ratio, or any number without a unit
+  if (!factor)
+    throw UsageError(what + ": the parameter is in " + (unit.empty() ? std::string("no unit") : Quote(range.unit)) +
+                     (userUnit.empty() ? std::string() : ", not " + Quote(userUnit)));
+  const double target = number->value * *factor;
+  const double tolerance = 1e-9 * std::max(1.0, std::abs(target));
+  if (target < range.min - tolerance || target > range.max + tolerance)
+    throw UsageError(what + " is out of range (" + FormatNumber(range.min) + " to " + FormatNumber(range.max) +
+                     (range.unit.empty() || range.unit[0] == ':' ? "" : " " + range.unit) + ")");
+  double plain = std::clamp(target, double(range.min), double(range.max));
+  if (range.toggled) plain = plain >= 0.5 * (double(range.min) + range.max) ? range.max : range.min;
+  if (range.integer) plain = std::round(plain);
+  return static_cast<float>(plain);
+}
+
+void ApplySettings(Plugin& plugin, const PluginSettings& settings) {
   if (!settings.program.empty()) plugin.SetProgram(FindProgram(plugin, settings.program));
   for (const ParameterSetting& setting : settings.parameters) {
     const int index = FindParameter(plugin, setting.name);
-    plugin.SetParameter(index, NormalizedValue(plugin, index, setting.value));
+    const PlainRange* plain = plugin.Plain(index);
+    const auto number = ParseLeadingNumber(setting.value);
+    const bool normalized = number && number->length == setting.value.size();
+    if (plain && !normalized)
+      plugin.SetPlainValue(index,
+                           PlainValue(*plain, setting.value, Trim(plugin.ParameterName(index)) + "=" + setting.value));
+    else
+      plugin.SetParameter(index, NormalizedValue(plugin, index, setting.value));
   }
 }
 
-std::string DescribeSettings(const PluginInstance& plugin, const PluginSettings& settings) {
+std::string DescribeSettings(const Plugin& plugin, const PluginSettings& settings) {
   std::string text;
-  if (plugin.Effect()->numPrograms > 0) {
-    text = "program " + std::to_string(plugin.Program()) + " " + Quote(Trim(plugin.ProgramName()));
+  if (plugin.HasProgram()) {
+    text = "program " + std::to_string(plugin.Program()) + " " + Quote(Trim(plugin.CurrentProgramName()));
   }
   for (const ParameterSetting& setting : settings.parameters) {
     const int index = FindParameter(plugin, setting.name);
-    std::string shown = Trim(plugin.ParamDisplay(index));
-    const std::string label = Trim(plugin.ParamLabel(index));
+    std::string shown = Trim(plugin.ParameterDisplay(index));
+    const std::string label = Trim(plugin.ParameterLabel(index));
     if (!label.empty()) shown += " " + label;
-    text += (text.empty() ? "" : ", ") + Trim(plugin.ParamName(index)) + "=" + shown + " (" +
+    text += (text.empty() ? "" : ", ") + Trim(plugin.ParameterName(index)) + "=" + shown + " (" +
             FormatNumber(plugin.GetParameter(index)) + ")";
   }
   return text;

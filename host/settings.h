@@ -1,6 +1,6 @@
 // Choosing a program and setting parameters from the command line, for any
-// VST 2 plug-in: by name or index, as a normalized value or in the units
-// the plug-in's own display text shows.
+// plug-in: by name or index, as a normalized value or in the units the
+// plug-in's own display text shows.
 //
 // A parameter value is read as
 //   - a bare number: the normalized value, 0 to 1 ("Threshold=0.5");
@@ -15,12 +15,18 @@
 // result is the middle of the range of normalized values showing that
 // text (the end of the range where it reaches 0 or 1), or, between two
 // texts, interpolated between theirs.
+//
+// A parameter that the format carries as a plain number (an LV2 control
+// port, Plugin::Plain) takes a number with a unit as that number, converted
+// only between "k", "m" and bare forms of its unit (1kHz, 0.1s for ms), a
+// ratio as "4:1", and its named values ("On", "oo") by name; a bare number
+// is the normalized value as everywhere.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "host/vst_host.h"
+#include "host/plugin.h"
 
 namespace qvxhost {
 
@@ -33,27 +39,33 @@ ParameterSetting ParseSetting(const std::string& text);
 
 // Index of a parameter given by index or by name (any case); throws
 // UsageError for an unknown or ambiguous name or an index out of range.
-int FindParameter(const PluginInstance& plugin, const std::string& name);
+// An LV2 parameter is found by its port's symbol too.
+int FindParameter(const Plugin& plugin, const std::string& name);
 
 // Index of a program given by number or by name (any case; the first of
 // equal names); throws UsageError if there is none.
-int FindProgram(const PluginInstance& plugin, const std::string& text);
+int FindProgram(const Plugin& plugin, const std::string& text);
 
 // The normalized value for `value` (see above). Moves the parameter while
 // searching and puts it back before returning. Throws UsageError for a
 // value out of range, a unit that is not the parameter's, or a text the
 // parameter never shows.
-float NormalizedValue(const PluginInstance& plugin, int index, const std::string& value);
+float NormalizedValue(Plugin& plugin, int index, const std::string& value);
+
+// The number for `value` for a parameter carried as a plain number (see
+// above); `what` names the setting in messages. Throws UsageError for a
+// number out of range, another unit or a name the parameter does not have.
+float PlainValue(const PlainRange& range, const std::string& value, const std::string& what);
 
 struct PluginSettings {
   std::string program;  // empty: leave the plug-in's current program
   std::vector<ParameterSetting> parameters;
 };
 // Selects the program, then sets each parameter in order.
-void ApplySettings(const PluginInstance& plugin, const PluginSettings& settings);
+void ApplySettings(Plugin& plugin, const PluginSettings& settings);
 
 // One line describing the current program and the settings, for reports:
 // e.g. program 3 "Vocal", Threshold=-20.0 dB, Ratio=4
-std::string DescribeSettings(const PluginInstance& plugin, const PluginSettings& settings);
+std::string DescribeSettings(const Plugin& plugin, const PluginSettings& settings);
 
 }  // namespace qvxhost

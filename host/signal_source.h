@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/plugin.h"
 #include "host/processor.h"
 #include "host/signal.h"
-#include "host/vst_host.h"
 
 namespace qvxhost {
 
 class SignalSource {
  public:
-  SignalSource(const PluginInstance& plugin, double rate, int block) : signal_(MakeDefaultSignal(rate)) {
-    const PinLayout pins = PinLayoutOf(*plugin.Effect());
+  SignalSource(const Plugin& plugin, double rate, int block) : signal_(MakeDefaultSignal(rate)) {
+    const PinLayout pins = plugin.Pins();
     channels_ = FitAllInputs(signal_, pins, "the built-in signal");
     outputs_.assign(pins.outputs, std::vector<float>(block));
   }

@@ -8,20 +8,19 @@
 
 namespace qvxhost {
 
-std::vector<CurvePoint> MeasureStaticCurve(const PluginInstance& plugin, double rate, int blockSize,
-                                           const CurveOptions& options) {
-  const vst2::AEffect& effect = *plugin.Effect();
+std::vector<CurvePoint> MeasureStaticCurve(Plugin& plugin, double rate, int blockSize, const CurveOptions& options) {
+  const PinLayout pins = plugin.Pins();
   const auto window = std::max<std::int64_t>(1, std::llround(options.windowSeconds * rate));
   const int minWindows = std::max(3, static_cast<int>(std::ceil(options.minSeconds / options.windowSeconds)));
   const int maxWindows = std::max(minWindows, static_cast<int>(std::ceil(options.maxSeconds / options.windowSeconds)));
 
   std::vector<float> tone(window);
-  std::vector<const float*> inputs(std::max(1, effect.numInputs), tone.data());
+  std::vector<const float*> inputs(std::max(1, pins.Inputs()), tone.data());
   Audio out;
   out.rate = rate;
-  out.channels.assign(std::max(0, effect.numOutputs), std::vector<float>(window));
-  std::vector<float*> outputs(std::max(1, effect.numOutputs), nullptr);
-  for (int p = 0; p < effect.numOutputs; ++p) outputs[p] = out.channels[p].data();
+  out.channels.assign(pins.outputs, std::vector<float>(window));
+  std::vector<float*> outputs(std::max(1, pins.outputs), nullptr);
+  for (int p = 0; p < pins.outputs; ++p) outputs[p] = out.channels[p].data();
 
   BlockProcessor processor(plugin, blockSize);
   std::vector<CurvePoint> curve;

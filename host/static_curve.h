@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/vst_host.h"
+#include "host/plugin.h"
 
 namespace qvxhost {
 
@@ -23,11 +23,11 @@ struct CurveOptions {
   double settledDb = 0.01;      // settled: consecutive windows within this
 };
 
-// The plug-in must be prepared (PreparePlugin) and configured; it is left
+// The plug-in must be prepared (Plugin::Prepare) and configured; it is left
 // suspended. The tone goes to every input pin, side chain included, so a
 // plug-in keyed from its side chain is measured keyed by its own input.
 // Levels are played from quiet to loud without a break.
-std::vector<CurvePoint> MeasureStaticCurve(const PluginInstance& plugin, double rate, int blockSize,
+std::vector<CurvePoint> MeasureStaticCurve(Plugin& plugin, double rate, int blockSize,
                                            const CurveOptions& options = {});
 
 }  // namespace qvxhost

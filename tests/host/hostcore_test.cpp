@@ -16,6 +16,7 @@
 #include "host/processor.h"
 #include "host/settings.h"
 #include "host/signal.h"
+#include "host/vst2_plugin.h"
 #include "tests/host/temp_dir.h"
 
 namespace {

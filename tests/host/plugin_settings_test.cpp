@@ -8,6 +8,7 @@
 #include "host/processor.h"
 #include "host/settings.h"
 #include "host/static_curve.h"
+#include "host/vst2_plugin.h"
 #include "tests/vst2/plugin_fixture.h"
 
 namespace {
@@ -19,8 +20,10 @@ class PluginSettings : public ::testing::Test {
   void SetUp() override {
     plugin_ = qvx::test::Instantiate("QVX1_SC");
     plugin_->Open();
+    host_ = std::make_unique<Vst2Plugin>(*plugin_);
   }
   std::unique_ptr<PluginInstance> plugin_;
+  std::unique_ptr<Vst2Plugin> host_;  // the same instance, as qvxhost's commands see it
 };
 
 TEST_F(PluginSettings, DisplayValuesBecomeNormalizedValues) {
@@ -55,9 +58,9 @@ TEST_F(PluginSettings, DisplayValuesBecomeNormalizedValues) {
       {"5", "2:1", 0.5, 5e-4},  // by index
   };
   for (const Case& c : cases) {
-    const int index = FindParameter(*plugin_, c.name);
+    const int index = FindParameter(*host_, c.name);
     const float before = plugin_->GetParameter(index);
-    EXPECT_NEAR(NormalizedValue(*plugin_, index, c.value), c.expected, c.tolerance) << c.name << "=" << c.value;
+    EXPECT_NEAR(NormalizedValue(*host_, index, c.value), c.expected, c.tolerance) << c.name << "=" << c.value;
     EXPECT_EQ(plugin_->GetParameter(index), before) << "the search puts the parameter back";
   }
 }
@@ -78,9 +81,9 @@ TEST_F(PluginSettings, ValuesOutsideWhatTheParameterShowsAreRefused) {
       {"Mix", "30%", "does not show a number"},
   };
   for (const Case& c : cases) {
-    const int index = FindParameter(*plugin_, c.name);
+    const int index = FindParameter(*host_, c.name);
     try {
-      NormalizedValue(*plugin_, index, c.value);
+      NormalizedValue(*host_, index, c.value);
       ADD_FAILURE() << c.name << "=" << c.value << " was accepted";
     } catch (const UsageError& e) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
@@ -89,18 +92,18 @@ TEST_F(PluginSettings, ValuesOutsideWhatTheParameterShowsAreRefused) {
 }
 
 TEST_F(PluginSettings, ParametersAndProgramsByNameOrNumber) {
-  EXPECT_EQ(FindParameter(*plugin_, "THRESHOLD"), 4);
-  EXPECT_EQ(FindParameter(*plugin_, "19"), 19);
-  EXPECT_THROW(FindParameter(*plugin_, "20"), UsageError);
-  EXPECT_THROW(FindParameter(*plugin_, "Knee"), UsageError);
-  EXPECT_EQ(FindProgram(*plugin_, "vocal"), 3);
-  EXPECT_EQ(FindProgram(*plugin_, "Your Sound Here"), 17);  // the first of that name
-  EXPECT_EQ(FindProgram(*plugin_, "24"), 24);
-  EXPECT_THROW(FindProgram(*plugin_, "25"), UsageError);
-  EXPECT_THROW(FindProgram(*plugin_, "Vocals"), UsageError);
+  EXPECT_EQ(FindParameter(*host_, "THRESHOLD"), 4);
+  EXPECT_EQ(FindParameter(*host_, "19"), 19);
+  EXPECT_THROW(FindParameter(*host_, "20"), UsageError);
+  EXPECT_THROW(FindParameter(*host_, "Knee"), UsageError);
+  EXPECT_EQ(FindProgram(*host_, "vocal"), 3);
+  EXPECT_EQ(FindProgram(*host_, "Your Sound Here"), 17);  // the first of that name
+  EXPECT_EQ(FindProgram(*host_, "24"), 24);
+  EXPECT_THROW(FindProgram(*host_, "25"), UsageError);
+  EXPECT_THROW(FindProgram(*host_, "Vocals"), UsageError);
 
   // The program comes first, then each setting in order.
-  ApplySettings(*plugin_, {"Drums Submix", {{"Threshold", "-12dB"}, {"Threshold", "-30dB"}, {"Mix", "Dry"}}});
+  ApplySettings(*host_, {"Drums Submix", {{"Threshold", "-12dB"}, {"Threshold", "-30dB"}, {"Mix", "Dry"}}});
   EXPECT_EQ(plugin_->Program(), 9);
   EXPECT_NEAR(plugin_->GetParameter(4), 0.25, 1e-4);
   EXPECT_EQ(plugin_->GetParameter(17), 0.0f);
@@ -111,12 +114,12 @@ TEST_F(PluginSettings, ParametersAndProgramsByNameOrNumber) {
 // g = (1 + (x/T)^2)^(-(1 - R)/2), for a threshold T of -20 dB and a ratio of
 // 4:1 (R = 0.25), without make-up gain.
 TEST_F(PluginSettings, StaticCurveIsMeasuredThroughThePlugin) {
-  PreparePlugin(*plugin_, 48000, 256);
-  ApplySettings(*plugin_, {"Full Reset", {{"Threshold", "-20dB"}, {"Ratio", "4:1"}, {"Auto Gain", "Off"}}});
+  host_->Prepare(48000, 256);
+  ApplySettings(*host_, {"Full Reset", {{"Threshold", "-20dB"}, {"Ratio", "4:1"}, {"Auto Gain", "Off"}}});
   CurveOptions options;
   options.fromDb = -50;
   options.stepDb = 5;
-  const auto curve = MeasureStaticCurve(*plugin_, 48000, 256, options);
+  const auto curve = MeasureStaticCurve(*host_, 48000, 256, options);
   ASSERT_EQ(curve.size(), 11u);
   for (const CurvePoint& p : curve) {
     const double r2 = std::pow(10.0, (p.inputDb + 20) / 10);
