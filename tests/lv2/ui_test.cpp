@@ -7,9 +7,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/ui/ui.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +33,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+
+namespace qvx {
+inline std::string LayoutName(ChannelLayout layout) {
+  switch (layout) {
+    case ChannelLayout::Stereo: return "Stereo";
+    case ChannelLayout::StereoSideChain: return "StereoSideChain";
+    case ChannelLayout::MonoSideChain: return "MonoSideChain";
+  }
+  return "Unknown";
+}
+inline void PrintTo(ChannelLayout layout, std::ostream* os) { *os << LayoutName(layout); }
+}  // namespace qvx
 
 namespace {
 
@@ -604,16 +616,7 @@ TEST_P(Lv2UiTest, FailsCleanlyWithoutAWindow) {
   EXPECT_EQ(OpenFileCount(), files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Lv2UiTest,
-                         ::testing::Values(ChannelLayout::Stereo, ChannelLayout::StereoSideChain,
-                                           ChannelLayout::MonoSideChain),
-                         [](const ::testing::TestParamInfo<ChannelLayout>& info) {
-                           switch (info.param) {
-                             case ChannelLayout::Stereo: return std::string("Stereo");
-                             case ChannelLayout::StereoSideChain: return std::string("StereoSideChain");
-                             case ChannelLayout::MonoSideChain: return std::string("MonoSideChain");
-                           }
-                           return std::string("Unknown");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, Lv2UiTest, ::testing::ValuesIn(kChannelLayouts),
+                         [](const ::testing::TestParamInfo<ChannelLayout>& info) { return LayoutName(info.param); });
 
 }  // namespace
