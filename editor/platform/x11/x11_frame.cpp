@@ -63,6 +63,17 @@ struct Channel {
   }
 };
 
+// The panel has the sizes of its scales and no other: a host whose toolkit
+// fits an embedded window to its own (GTK's socket does) keeps it at the
+// panel's size and places it, instead of stretching it over a black area.
+void FixSize(Display* d, Window window, int width, int height) {
+  XSizeHints hints{};
+  hints.flags = PMinSize | PMaxSize;
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  XSetWMNormalHints(d, window, &hints);
+}
+
 }  // namespace
 
 int X11DisplayScale(const char* resources, const char* gdkScale) {
@@ -164,6 +175,7 @@ std::unique_ptr<X11Frame> X11Frame::Create(std::uintptr_t parentId, ChannelLayou
         XCreateWindow(d, parent, 0, 0, static_cast<unsigned>(panel->Width()), static_cast<unsigned>(panel->Height()), 0,
                       depth, InputOutput, visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     XStoreName(d, native->window, "Tolvane Audio");
+    FixSize(d, native->window, panel->Width(), panel->Height());
     native->gc = XCreateGC(d, native->window, 0, nullptr);
     native->hand = XCreateFontCursor(d, XC_hand2);
     native->visual = visual;
@@ -187,6 +199,7 @@ void X11Frame::Resize(int scale) {
   Native& n = *native_;
   ErrorTrap trap(n.display);
   XResizeWindow(n.display, n.window, static_cast<unsigned>(panel_->Width()), static_cast<unsigned>(panel_->Height()));
+  FixSize(n.display, n.window, panel_->Width(), panel_->Height());
   n.MakeImage(panel_->Width(), panel_->Height());
   panel_->InvalidateAll();
 }
