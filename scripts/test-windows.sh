@@ -3,7 +3,8 @@
 # (scripts/install-windows-deps.sh), cross-builds the 64-bit and the 32-bit
 # DLLs, qvxhost.exe and the Windows test programs, and tests them under Wine
 # in one fresh prefix in a temporary folder, with Xvfb for the editor:
-#   - exports (main, VSTPluginMain) and imports (system DLLs only);
+#   - exports (main, VSTPluginMain; clap_entry of QVX-1.clap) and imports
+#     (system DLLs only);
 #   - the registry read and the Win32 editor (test programs);
 #   - qvxhost.exe against the Linux qvxhost: identity and parameter texts,
 #     rendered audio, editor screenshots;
@@ -249,6 +250,7 @@ for arch in 64 32; do
   for name in "${names[@]}"; do
     check "x$arch $name.dll exports and imports" check_pe "$objdump" "$dir/plugins/$name.dll" "VSTPluginMain main "
   done
+  check "x$arch QVX-1.clap exports and imports" check_pe "$objdump" "$dir/clap/QVX-1.clap" "clap_entry "
   check "x$arch qvxhost.exe imports" check_pe "$objdump" "$exe" ""
   check "x$arch registry" wine_run "$wine" "$work/registry.log" 'registry_test: passed' "$dir/tests/qvx_registry_test.exe"
   check "x$arch Win32 editor" wine_run "$wine" "$work/editor-test.log" 'editor_test: passed' \
