@@ -6,7 +6,8 @@
 #         measure the process's memory, or run valgrind, on the shipped build)
 #   tsan  the concurrency tests under ThreadSanitizer
 #   fuzz  the libFuzzer target of each build for a fixed number of inputs,
-#         starting from the corpus in tests/fuzz/corpus
+#         starting from the corpus in tests/fuzz/corpus, and the CLAP state
+#         stream's reader from tests/fuzz/clap_state_corpus
 # Exits non-zero on any failure or sanitizer report.
 #
 # Environment: QVX_REL_BUILD_PREFIX (build directories are PREFIXasan, ...;
@@ -54,13 +55,16 @@ for step in $steps; do
     fuzz)
       echo "== libFuzzer: $runs inputs per build"
       configure fuzz
-      cmake --build "$prefix"fuzz -j "$jobs" --target qvx_fuzz_QVX1 qvx_fuzz_QVX1_SC qvx_fuzz_QVX1_SCM
-      for name in QVX1 QVX1_SC QVX1_SCM; do
+      cmake --build "$prefix"fuzz -j "$jobs" --target qvx_fuzz_QVX1 qvx_fuzz_QVX1_SC qvx_fuzz_QVX1_SCM \
+        qvx_fuzz_clap_state
+      for name in QVX1 QVX1_SC QVX1_SCM clap_state; do
+        corpus=tests/fuzz/corpus
+        [ "$name" = clap_state ] && corpus=tests/fuzz/clap_state_corpus
         work=$(mktemp -d)
         # New inputs go to the scratch directory; the kept corpus is only read.
         if ! "$prefix"fuzz/tests/fuzz/qvx_fuzz_$name -runs="$runs" -seed=1 -max_len=4096 -timeout=30 \
           -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$work/" \
-          "$work" tests/fuzz/corpus 2>"$work/log"; then
+          "$work" "$corpus" 2>"$work/log"; then
           tail -n 60 "$work/log"
           for crash in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
             [ -f "$crash" ] && echo "reproducer: $crash (base64: $(base64 -w0 "$crash"))"

@@ -188,7 +188,8 @@ class ClapPlugin final : private EditListener, private editor::EditorHost {
       Apply(*change);
     }
     if (done < frames) RunFrames(process, done, frames);
-    for (std::uint32_t o = 0; o < process->audio_outputs_count; ++o) process->audio_outputs[o].constant_mask = 0;
+    if (process->audio_outputs)
+      for (std::uint32_t o = 0; o < process->audio_outputs_count; ++o) process->audio_outputs[o].constant_mask = 0;
     SendEdits(process->out_events);
     return CLAP_PROCESS_CONTINUE;
   }
@@ -485,9 +486,12 @@ class ClapPlugin final : private EditListener, private editor::EditorHost {
 
   // The editor's edits, told to the host (main thread): queued, and the host
   // asked for a flush or the next block to collect them.
+  // A gesture whose begin did not fit is not ended either.
   void Queue(std::uint16_t type, int index, float value) {
     if (index < 0 || index >= kNumParams) return;
+    if (type == CLAP_EVENT_PARAM_GESTURE_END && !gestureOpen_[index]) return;
     if (!queue_.Push({type, static_cast<std::uint16_t>(index), value})) return;
+    if (type != CLAP_EVENT_PARAM_VALUE) gestureOpen_[index] = type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
     if (hostParams_ && hostParams_->request_flush) hostParams_->request_flush(host_);
   }
   void EditBegun(int index) override { Queue(CLAP_EVENT_PARAM_GESTURE_BEGIN, index, 0); }
@@ -550,6 +554,7 @@ class ClapPlugin final : private EditListener, private editor::EditorHost {
   std::atomic<float> rate_{44100.0f};
   std::atomic<bool> tailChanged_{false};  // raised on the audio thread, told on the main thread
   EditQueue queue_;
+  bool gestureOpen_[kNumParams] = {};  // main thread: begun and not yet ended
   float silence_[kScratchFrames] = {};
   float scratch_[2][kScratchFrames] = {};
   std::unique_ptr<editor::EditorFrame> editor_;  // between set_parent and destroy
