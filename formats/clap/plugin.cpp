@@ -94,7 +94,6 @@ class ClapPlugin final : private EditListener, private editor::EditorHost {
  public:
   static constexpr LayoutTraits kTraits = TraitsOf(L);
   static constexpr int kMainChannels = kTraits.stereo ? 2 : 1;
-  static constexpr int kSideChainChannels = kTraits.hasSideChain ? kMainChannels : 0;
 
   ClapPlugin(const clap_host* host, const clap_plugin_descriptor* descriptor) noexcept : host_(host) {
     record_.desc = descriptor;
