@@ -442,6 +442,7 @@ void Lv2Plugin::ResetAtomPorts() {
 }
 
 void Lv2Plugin::Process(float* const* inputs, float* const* outputs, int frames) {
+  if (frames > blockSize_) throw std::logic_error("an LV2 block longer than the instance was made for");
   auto connect = [this](int port, float* data) {
     if (connected_[port] == data) return;
     lilv_instance_connect_port(instance_, static_cast<std::uint32_t>(port), data);

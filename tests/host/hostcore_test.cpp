@@ -8,11 +8,13 @@
 #include <fstream>
 #include <vector>
 
+#include "core/parameters.h"
 #include "host/atomic_file.h"
 #include "host/audio_file.h"
 #include "host/errors.h"
 #include "host/levels.h"
 #include "host/options.h"
+#include "host/plain_range.h"
 #include "host/processor.h"
 #include "host/settings.h"
 #include "host/signal.h"
@@ -260,6 +262,46 @@ TEST(Pins, ChannelsAreCopiedAveragedOrRefused) {
   ASSERT_EQ(down.size(), 1u);
   for (int j = 0; j < 10; ++j) EXPECT_FLOAT_EQ(down[0][j], 0.5f * (stereo.channels[0][j] + stereo.channels[1][j]));
   EXPECT_THROW(FitChannels(Ramp(3, 10, 44100), 2, "x"), std::runtime_error);
+}
+
+// A parameter carried as a plain number (an LV2 control port): where a
+// normalized value lands, and that a number comes back from its normalized
+// value.
+TEST(PlainRange, NormalizedValuesLandOnThePortsRangeAndNumbersComeBack) {
+  auto range = [](float min, float max, bool logarithmic = false) {
+    PlainRange r;
+    r.min = min;
+    r.max = max;
+    r.logarithmic = logarithmic;
+    return r;
+  };
+  PlainRange whole = range(0, 10), toggled = range(0, 1), named = range(0, 4), ratio = range(1, 100, true);
+  whole.integer = true;
+  toggled.toggled = true;
+  named.enumeration = true;
+  named.labels = {{0, "a"}, {1, "b"}, {4, "c"}};
+  ratio.coreIndex = qvx::param::Ratio;
+  struct Case {
+    const char* what;
+    PlainRange range;
+    float normalized, plain;
+  };
+  const Case cases[] = {
+      {"straight", range(-40, 0), 0.25f, -30},
+      {"geometric", range(1, 1000, true), 0.5f, 31.6227766f},
+      {"geometric below zero", range(-1000, -1, true), 0.5f, -31.6227766f},
+      {"logarithmic across zero: straight", range(-10, 10, true), 0.75f, 5},
+      {"whole numbers", whole, 0.33f, 3},
+      {"a switch", toggled, 0.6f, 1},
+      {"the nearest named value", named, 0.6f, 1},
+      {"ours: the ratio 1 / (1 - v)", ratio, 0.75f, 4},
+      {"not a number: the bottom", range(2, 8), NAN, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(PlainOf(c.range, c.normalized), c.plain, 1e-5 * std::max(1.0f, std::abs(c.plain))) << c.what;
+    EXPECT_NEAR(PlainOf(c.range, NormalizedOf(c.range, c.plain)), c.plain, 1e-5 * std::max(1.0f, std::abs(c.plain)))
+        << c.what;
+  }
 }
 
 }  // namespace
