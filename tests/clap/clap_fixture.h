@@ -297,7 +297,7 @@ class Instance {
     clap_istream stream{&source, [](const clap_istream* s, void* to, std::uint64_t size) -> std::int64_t {
                           auto* src = static_cast<Source*>(s->ctx);
                           std::size_t n = std::min<std::size_t>({size, src->piece, src->bytes->size() - src->at});
-                          std::memcpy(to, src->bytes->data() + src->at, n);
+                          if (n) std::memcpy(to, src->bytes->data() + src->at, n);
                           src->at += n;
                           return std::int64_t(n);
                         }};
