@@ -1,5 +1,5 @@
 // qvxhost bench: the audio processing of several plug-ins timed side by side
-// (VST 2: processReplacing; LV2: run), whatever their formats.
+// (VST 2: processReplacing; CLAP: process; LV2: run), whatever their formats.
 // Each round passes the same signal through every plug-in once, in blocks
 // of one size; the order rotates from round to round so that no plug-in
 // always runs first. A pass is timed in the thread's CPU time, so that time
@@ -10,7 +10,8 @@
 // plug-in has is a mistake in the command line.
 // --automate NAME (repeatable) moves a parameter as a host's automation lane
 // does: a new normalized value before every block, of the warm-up and of
-// the timed passes alike (an LV2 control port is written before the run).
+// the timed passes alike (an LV2 control port is written before the run; a
+// CLAP plug-in gets a value event at the block's first frame).
 // Parameters are found as for --set, with the same notes and the same
 // mistake.
 #include <time.h>
@@ -43,7 +44,8 @@ namespace {
 // value (that takes two samples placed evenly around one). The values are
 // worked out before any audio runs; during a pass a value costs a table
 // read and the call that sets it (for LV2, the mapping onto the port's
-// range too).
+// range too; for CLAP, the mapping onto the parameter's range and the
+// event).
 constexpr float kSwing = 0.05f;
 constexpr int kCycleBlocks = 256;
 
@@ -183,6 +185,10 @@ int RunBench(int argc, char** argv) {
     if (automateUsed[k] == 0)
       throw UsageError("--automate " + automate[k] + ": none of the plug-ins has this parameter");
 
+  // The names' column: wide enough for the longest.
+  int width = 28;
+  for (const Bench& b : benches) width = std::max(width, static_cast<int>(b.name.size()));
+
   std::printf(
       "bench: %.2f s of the built-in signal at %.0f Hz per pass, %d rounds, order rotating, median pass"
       " in thread CPU time\n",
@@ -198,10 +204,11 @@ int RunBench(int argc, char** argv) {
         std::snprintf(centre, sizeof(centre), " (%.3f)", a.centre);
         list += (list.empty() ? "" : ", ") + Trimmed(b.plugin->ParameterName(a.index)) + centre;
       }
-      std::printf("%6s  %-28s %s\n", "", b.name.c_str(), list.empty() ? "none" : list.c_str());
+      std::printf("%6s  %-*s %s\n", "", width, b.name.c_str(), list.empty() ? "none" : list.c_str());
     }
   }
-  std::printf("%6s  %-28s %7s %10s %12s %9s\n", "block", "plug-in", "in>out", "ns/frame", "x real time", "vs first");
+  std::printf("%6s  %-*s %7s %10s %12s %9s\n", "block", width, "plug-in", "in>out", "ns/frame", "x real time",
+              "vs first");
   for (const int block : blocks) {
     std::vector<std::unique_ptr<BlockProcessor>> processors;
     for (Bench& b : benches) {
@@ -230,7 +237,7 @@ int RunBench(int argc, char** argv) {
       const PinLayout layout = b.plugin->Pins();
       char pins[16];
       std::snprintf(pins, sizeof(pins), "%d>%d", layout.Inputs(), layout.outputs);
-      std::printf("%6d  %-28s %7s %10.1f %12.0f %9.2f\n", block, b.name.c_str(), pins, nsPerFrame, seconds / pass,
+      std::printf("%6d  %-*s %7s %10.1f %12.0f %9.2f\n", block, width, b.name.c_str(), pins, nsPerFrame, seconds / pass,
                   first > 0 ? nsPerFrame / first : 0.0);
     }
   }

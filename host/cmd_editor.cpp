@@ -80,6 +80,8 @@ int RunEditor(int argc, char** argv) {
   if (auto program = options.Get("program")) settings.program = *program;
   for (const std::string& s : options.All("set")) settings.parameters.push_back(ParseSetting(s));
 
+  if (IsClapName(options.Positional()[0]))
+    throw UsageError(options.Positional()[0] + " is a CLAP plug-in; the editor command opens VST 2 editors only");
   if (IsLv2Name(options.Positional()[0]))
     throw UsageError(options.Positional()[0] + " is an LV2 plug-in; the editor command opens VST 2 editors only");
 

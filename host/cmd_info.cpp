@@ -1,19 +1,23 @@
-// qvxhost info: what a host sees of each plug-in. For an LV2 bundle of
-// several plug-ins, the list of them.
+// qvxhost info: what a host sees of each plug-in. For an LV2 bundle or a
+// CLAP module of several plug-ins, the list of them.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "host/clap_module.h"
+#include "host/clap_plugin.h"
 #include "host/commands.h"
 #include "host/errors.h"
 #include "host/open_plugin.h"
 #include "host/options.h"
+#include "host/plain_range.h"
+#include "host/render_job.h"
 #include "host/vst_host.h"
 #if !defined(_WIN32)
 #include "host/lv2_plugin.h"
 #include "host/lv2_world.h"
-#include "host/plain_range.h"
 #endif
 
 namespace qvxhost {
@@ -92,6 +96,87 @@ void PrintInfo(const std::string& path) {
     std::string name;
     if (plugin.ProgramNameIndexed(i, name)) std::printf("  %3d %s\n", i, name.c_str());
   }
+}
+
+// [id 4; "Detector"; 0 to 1; default 1; stepped, automatable]
+std::string ClapParameterText(const ClapPlugin::Parameter& p) {
+  static constexpr std::pair<std::uint32_t, const char*> kFlags[] = {
+      {clap::CLAP_PARAM_IS_STEPPED, "stepped"},
+      {clap::CLAP_PARAM_IS_PERIODIC, "periodic"},
+      {clap::CLAP_PARAM_IS_HIDDEN, "hidden"},
+      {clap::CLAP_PARAM_IS_READONLY, "read-only"},
+      {clap::CLAP_PARAM_IS_BYPASS, "bypass"},
+      {clap::CLAP_PARAM_IS_AUTOMATABLE, "automatable"},
+      {clap::CLAP_PARAM_IS_MODULATABLE, "modulatable"},
+      {clap::CLAP_PARAM_IS_ENUM, "enumeration"},
+      {clap::CLAP_PARAM_REQUIRES_PROCESS, "requires process"}};
+  std::string flags;
+  for (const auto& [flag, name] : kFlags)
+    if (p.flags & flag) flags += (flags.empty() ? "" : ", ") + std::string(name);
+  std::string text = "[id " + std::to_string(p.id) + "; ";
+  if (!p.module.empty()) text += "\"" + p.module + "\"; ";
+  text += FormatPlain(static_cast<float>(p.min)) + " to " + FormatPlain(static_cast<float>(p.max)) + "; default " +
+          FormatPlain(static_cast<float>(p.defaultValue));
+  if (!flags.empty()) text += "; " + flags;
+  return text + "]";
+}
+
+void PrintClapPorts(const std::vector<ClapPlugin::Port>& ports, bool input) {
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const ClapPlugin::Port& port = ports[i];
+    std::string pins = "no pins";
+    if (port.channels == 1) pins = "pin " + std::to_string(port.firstPin);
+    if (port.channels > 1)
+      pins = "pins " + std::to_string(port.firstPin) + "-" + std::to_string(port.firstPin + int(port.channels) - 1);
+    std::printf("  %s %zu: id %u \"%s\", %u channel%s%s%s, %s\n", input ? "in " : "out", i, port.id, port.name.c_str(),
+                port.channels, port.channels == 1 ? "" : "s", port.type.empty() ? "" : (" " + port.type).c_str(),
+                port.main ? ", main" : "", pins.c_str());
+  }
+}
+
+void PrintClapInfo(const std::string& name) {
+  const ClapName parts = *ParseClapName(name);
+  auto module = ClapModule::Open(parts.module);
+  const auto found = module->Find(parts.id);
+  if (found.size() > 1) {
+    std::printf("%s\n  CLAP module of %zu plug-ins (CLAP %s); name one as %s/ID:\n", name.c_str(), found.size(),
+                VersionText(module->Version()).c_str(), name.c_str());
+    for (const clap::clap_plugin_descriptor* d : found)
+      std::printf("  %s \"%s\", vendor \"%s\", version %s, features %s\n", d->id, Text(d->name).c_str(),
+                  Text(d->vendor).c_str(), Text(d->version).c_str(), FeaturesText(*d).c_str());
+    return;
+  }
+  const clap::clap_plugin_descriptor& d = *found[0];
+  ClapPlugin plugin(module, &d, BaseName(parts.module) + "/" + d.id);
+  std::printf("%s\n", name.c_str());
+  std::printf("  CLAP plug-in \"%s\", id %s, vendor \"%s\", version %s\n", Text(d.name).c_str(), d.id,
+              Text(d.vendor).c_str(), Text(d.version).c_str());
+  std::printf("  module of CLAP %s, plug-in of CLAP %s; features %s\n", VersionText(module->Version()).c_str(),
+              VersionText(d.clap_version).c_str(), FeaturesText(d).c_str());
+  std::printf("  description \"%s\", url \"%s\"\n", Text(d.description).c_str(), Text(d.url).c_str());
+  std::printf("  extensions: %s\n", plugin.Extensions().c_str());
+  // The latency is the plug-in's to say once it is active.
+  std::string latency;
+  try {
+    plugin.Prepare(kDefaultRate, kDefaultBlockSize);
+    plugin.Resume();
+    plugin.Suspend();
+    char rate[32];
+    std::snprintf(rate, sizeof(rate), " frames at %.0f Hz", kDefaultRate);
+    latency = "latency " + std::to_string(plugin.Latency()) + rate;
+  } catch (const std::runtime_error& e) {
+    latency = std::string("latency unknown: ") + e.what();
+  }
+  const PinLayout pins = plugin.Pins();
+  std::printf("  %d audio inputs (%d side chain), %d audio outputs, %s\n", pins.Inputs(), pins.sideChain, pins.outputs,
+              latency.c_str());
+  PrintClapPorts(plugin.InputPorts(), true);
+  PrintClapPorts(plugin.OutputPorts(), false);
+  std::printf("  %d parameters:\n", plugin.NumParameters());
+  for (int i = 0; i < plugin.NumParameters(); ++i)
+    std::printf("  %3d %-16s %-8.6g %-10s %s\n", i, plugin.ParameterName(i).c_str(), plugin.GetParameter(i),
+                plugin.ParameterDisplay(i).c_str(), ClapParameterText(plugin.ParameterInfo(i)).c_str());
+  std::printf("  0 programs (qvxhost reads no presets of CLAP plug-ins)\n");
 }
 
 #if !defined(_WIN32)
@@ -239,6 +324,10 @@ int RunInfo(int argc, char** argv) {
   const Options options(argc, argv, {});
   if (options.Positional().empty()) throw UsageError("no plug-in given");
   for (const std::string& path : options.Positional()) {
+    if (IsClapName(path)) {
+      PrintClapInfo(path);
+      continue;
+    }
 #if !defined(_WIN32)
     if (IsLv2Name(path)) {
       PrintLv2Info(path);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "host/clap_module.h"
+#include "host/clap_plugin.h"
 #include "host/errors.h"
 #include "host/vst2_plugin.h"
 #if !defined(_WIN32)
@@ -19,7 +21,22 @@ bool IsLv2Name(const std::string& name) {
 #endif
 }
 
+bool IsClapName(const std::string& name) { return ParseClapName(name).has_value(); }
+
 std::unique_ptr<Plugin> OpenPlugin(const std::string& name) {
+  if (const auto clap = ParseClapName(name)) {
+    auto module = ClapModule::Open(clap->module);
+    const auto found = module->Find(clap->id);
+    if (found.size() > 1) {
+      std::string list;
+      for (const clap::clap_plugin_descriptor* descriptor : found)
+        list += std::string(list.empty() ? "" : ", ") + descriptor->id;
+      throw UsageError(name + " holds " + std::to_string(found.size()) + " CLAP plug-ins; name one as " + name +
+                       "/ID: " + list);
+    }
+    const std::string label = BaseName(clap->module) + "/" + found[0]->id;
+    return std::make_unique<ClapPlugin>(std::move(module), found[0], label);
+  }
 #if !defined(_WIN32)
   if (const auto lv2 = ParseLv2Name(name)) {
     auto world = std::make_shared<Lv2World>();

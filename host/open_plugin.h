@@ -1,6 +1,7 @@
 // The plug-in a command-line name stands for, opened, whatever its format: a
-// VST 2 library by its path, or, on Linux, an LV2 plug-in by its URI or its
-// bundle (lv2_world.h says how such names read).
+// VST 2 library by its path, a CLAP plug-in by its module and id
+// (clap_module.h says how such names read), or, on Linux, an LV2 plug-in by
+// its URI or its bundle (lv2_world.h).
 #pragma once
 
 #include <memory>
@@ -13,11 +14,13 @@ namespace qvxhost {
 
 // Whether `name` names an LV2 plug-in or bundle rather than a VST 2 library.
 bool IsLv2Name(const std::string& name);
+// Whether `name` names a CLAP module or one of its plug-ins.
+bool IsClapName(const std::string& name);
 
-// A new instance, opened (VST 2: effOpen), not yet prepared. Throws
-// std::runtime_error if there is no such plug-in, it cannot be loaded or
-// qvxhost cannot run it, and UsageError for an LV2 bundle of several
-// plug-ins, which names them.
+// A new instance, opened (VST 2: effOpen; CLAP: made and initialised), not
+// yet prepared. Throws std::runtime_error if there is no such plug-in, it
+// cannot be loaded or qvxhost cannot run it, and UsageError for an LV2
+// bundle or a CLAP module of several plug-ins, which names them.
 std::unique_ptr<Plugin> OpenPlugin(const std::string& name);
 
 // A plug-in library by path. A bare file name means the file in the current

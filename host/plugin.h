@@ -1,7 +1,8 @@
 // A plug-in instance as the commands see it, whatever its format: audio pins
 // with their roles, parameters as normalized values with their texts,
 // programs, and processing in blocks. One implementation per format:
-// Vst2Plugin (vst2_plugin.h) and, on Linux, Lv2Plugin (lv2_plugin.h).
+// Vst2Plugin (vst2_plugin.h), ClapPlugin (clap_plugin.h) and, on Linux,
+// Lv2Plugin (lv2_plugin.h).
 // Everything here is called from the command's one thread.
 #pragma once
 
@@ -64,6 +65,10 @@ class Plugin {
   // value is found by reading display texts (settings.h).
   virtual const PlainRange* Plain(int index) const { return nullptr; }
   virtual void SetPlainValue(int index, float value) {}
+  // Sets the parameter to the value the plug-in itself reads in `text`
+  // (CLAP's text_to_value); false, and nothing set, where the format has no
+  // such reading or the plug-in takes no such text.
+  virtual bool SetValueFromText(int index, const std::string& text) { return false; }
 
   virtual int NumPrograms() const = 0;
   virtual bool ProgramName(int index, std::string& name) const = 0;
@@ -72,6 +77,9 @@ class Plugin {
   virtual bool HasProgram() const = 0;
   virtual int Program() const = 0;
   virtual std::string CurrentProgramName() const = 0;
+  // Why there are no programs to choose, where the format says more than
+  // that the plug-in has none; empty otherwise.
+  virtual std::string NoProgramsReason() const { return {}; }
 
   // Ready to process at `rate` in blocks of at most `blockSize`; only while
   // suspended. Settings may follow before Resume.

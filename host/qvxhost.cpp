@@ -1,5 +1,6 @@
-// qvxhost: a plug-in host for the command line: VST 2 libraries and, on
-// Linux, LV2 plug-ins (lv2_world.h says how they are named).
+// qvxhost: a plug-in host for the command line: VST 2 libraries, CLAP
+// modules (clap_module.h says how their plug-ins are named) and, on Linux,
+// LV2 plug-ins (lv2_world.h).
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -30,8 +31,9 @@ constexpr Command kCommands[] = {
      "picture of the static curve and of levels and gain over time"},
 #endif
     {"bench", qvxhost::RunBench,
-     "PLUGIN [PLUGIN ...] [--block N ...] [--set NAME=VALUE ...] [--seconds S] [--rounds N] [--rate HZ]",
-     "time processReplacing of plug-ins side by side"},
+     "PLUGIN [PLUGIN ...] [--block N ...] [--set NAME=VALUE ...] [--automate NAME ...] [--seconds S] [--rounds N] "
+     "[--rate HZ]",
+     "time the audio processing of plug-ins side by side"},
     {"editor", qvxhost::RunEditor,
      "PLUGIN --screenshot out.png [--program N|NAME] [--set NAME=VALUE ...] [--seconds S] [--stay]",
 #if defined(_WIN32)
@@ -47,10 +49,15 @@ void Usage(std::FILE* to) {
   std::fprintf(to,
                "VALUE is a normalized value 0..1, a display value with its unit (Threshold=-20dB, Attack=10ms,\n"
                "Ratio=4:1) or a display text (On, Off).\n");
-#if !defined(_WIN32)
+#if defined(_WIN32)
   std::fprintf(to,
-               "PLUGIN is a VST 2 library (FILE.so) or an LV2 plug-in: its URI (found on LV2_PATH), its bundle\n"
-               "(BUNDLE.lv2) or, for a bundle of several, BUNDLE.lv2/URI. The editor command takes VST 2 only.\n");
+               "PLUGIN is a VST 2 library (FILE.dll) or a CLAP plug-in: its module (FILE.clap) or, for a module\n"
+               "of several, FILE.clap/ID. The editor command takes VST 2 only.\n");
+#else
+  std::fprintf(to,
+               "PLUGIN is a VST 2 library (FILE.so), a CLAP plug-in: its module (FILE.clap) or, for a module of\n"
+               "several, FILE.clap/ID; or an LV2 plug-in: its URI (found on LV2_PATH), its bundle (BUNDLE.lv2)\n"
+               "or, for a bundle of several, BUNDLE.lv2/URI. The editor command takes VST 2 only.\n");
 #endif
 }
 

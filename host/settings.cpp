@@ -187,7 +187,10 @@ int FindParameter(const Plugin& plugin, const std::string& name) {
 
 int FindProgram(const Plugin& plugin, const std::string& text) {
   const int count = plugin.NumPrograms();
-  if (count < 1) throw UsageError("the plug-in has no programs");
+  if (count < 1) {
+    const std::string reason = plugin.NoProgramsReason();
+    throw UsageError("the plug-in has no programs" + (reason.empty() ? "" : "; " + reason));
+  }
   if (!text.empty() &&
       std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
     return static_cast<int>(ParseInteger(text, "program number", 0, count - 1));
@@ -331,6 +334,7 @@ void ApplySettings(Plugin& plugin, const PluginSettings& settings) {
     const PlainRange* plain = plugin.Plain(index);
     const auto number = ParseLeadingNumber(setting.value);
     const bool normalized = number && number->length == setting.value.size();
+    if (!normalized && plugin.SetValueFromText(index, setting.value)) continue;
     if (plain && !normalized)
       plugin.SetPlainValue(index,
                            PlainValue(*plain, setting.value, Trim(plugin.ParameterName(index)) + "=" + setting.value));

@@ -16,6 +16,10 @@
 // text (the end of the range where it reaches 0 or 1), or, between two
 // texts, interpolated between theirs.
 //
+// A plug-in that reads texts itself (CLAP's text_to_value, Plugin::
+// SetValueFromText) is given every value but a bare number as text first;
+// what it does not take is found as above.
+//
 // A parameter that the format carries as a plain number (an LV2 control
 // port, Plugin::Plain) takes a number with a unit as that number, converted
 // only between "k", "m" and bare forms of its unit (1kHz, 0.1s for ms), a

@@ -406,6 +406,26 @@ struct clap_host_thread_check {
   bool(CLAP_ABI* is_audio_thread)(const clap_host* host);
 };
 
+// ---- Extensions: the host's log ----
+
+inline constexpr char CLAP_EXT_LOG[] = "clap.log";
+
+using clap_log_severity = std::int32_t;
+enum : clap_log_severity {
+  CLAP_LOG_DEBUG = 0,
+  CLAP_LOG_INFO = 1,
+  CLAP_LOG_WARNING = 2,
+  CLAP_LOG_ERROR = 3,
+  CLAP_LOG_FATAL = 4,
+  CLAP_LOG_HOST_MISBEHAVING = 5,  // the host broke a rule of the interface
+  CLAP_LOG_PLUGIN_MISBEHAVING = 6,
+};
+
+// Any thread.
+struct clap_host_log {
+  void(CLAP_ABI* log)(const clap_host* host, clap_log_severity severity, const char* message);
+};
+
 // ---- Layout on 64-bit targets ----
 
 #if UINTPTR_MAX == UINT64_MAX
@@ -447,6 +467,7 @@ static_assert(sizeof(clap_window) == 16 && offsetof(clap_window, x11) == 8);
 static_assert(offsetof(clap_gui_resize_hints, aspect_ratio_width) == 4 && sizeof(clap_gui_resize_hints) == 12);
 static_assert(sizeof(clap_plugin_gui) == 120 && sizeof(clap_host_gui) == 40);
 static_assert(sizeof(clap_host_timer_support) == 16 && sizeof(clap_host_thread_check) == 16);
+static_assert(sizeof(clap_host_log) == 8);
 #endif
 
 }  // namespace clap

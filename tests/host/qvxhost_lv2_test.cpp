@@ -268,8 +268,8 @@ TEST(QvxhostLv2Bench, AutomationWritesTheSameNewValueBeforeEveryRunAsOnVst2) {
       Qvxhost(dir, {"bench", QVX_AUTOMATION_PROBE_PATH, kProbe, "--automate", "Level", "--automate", "edge",
                     "--seconds", "0.05", "--rounds", "3", "--block", "64", "--block", "1000"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("urn:qvx-test:probe           Level (0.300), Edge (0.950)"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("urn:qvx-test:probe               2>1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("urn:qvx-test:probe              Level (0.300), Edge (0.950)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("urn:qvx-test:probe                  2>1"), std::string::npos) << run.out;
   const auto held = log.Read();
   EXPECT_EQ(log.Faults(), "");
   for (const auto& [vst2, lv2] : {std::pair<const char*, const char*>{"Level", "level"}, {"Edge", "edge"}}) {

@@ -276,7 +276,7 @@ TEST(QvxhostBench, AutomationSendsEveryPluginTheSameNewValueBeforeEveryBlock) {
   unsetenv("QVX_PROBE_LOG");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("note: QVX1_SC.so keeps it still: unknown parameter \"Level\""), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("QVX1_SC.so                   Threshold"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("QVX1_SC.so                      Threshold"), std::string::npos) << run.out;
 
   // Level starts at 0.3, Edge at the end of its range.
   struct Lane {
