@@ -25,6 +25,9 @@ constexpr const char* kKnownExtensions[] = {CLAP_EXT_AUDIO_PORTS,  CLAP_EXT_PARA
                                             CLAP_EXT_LATENCY,      CLAP_EXT_TAIL,   CLAP_EXT_GUI,
                                             CLAP_EXT_TIMER_SUPPORT};
 
+// More channels than a port of any plug-in qvxhost can drive has.
+constexpr std::uint32_t kMaxChannels = 256;
+
 const char* SeverityText(clap_log_severity severity) {
   switch (severity) {
     case CLAP_LOG_WARNING: return "warning";
@@ -63,7 +66,8 @@ ClapPlugin::ClapPlugin(std::shared_ptr<ClapModule> module, const clap_plugin_des
   if (!plugin_) throw std::runtime_error(label_ + ": the module would not make this plug-in");
   if (!plugin_->init || !plugin_->destroy || !plugin_->activate || !plugin_->deactivate || !plugin_->start_processing ||
       !plugin_->stop_processing || !plugin_->process || !plugin_->get_extension) {
-    plugin_ = nullptr;  // not safe to destroy either
+    if (plugin_->destroy) plugin_->destroy(plugin_);
+    plugin_ = nullptr;
     throw std::runtime_error(label_ + ": the plug-in lacks entries of the interface");
   }
   if (!plugin_->init(plugin_)) {
@@ -71,14 +75,20 @@ ClapPlugin::ClapPlugin(std::shared_ptr<ClapModule> module, const clap_plugin_des
     plugin_ = nullptr;
     throw std::runtime_error(label_ + ": the plug-in's init failed");
   }
-  paramsExtension_ = Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
-  if (paramsExtension_ && (!paramsExtension_->count || !paramsExtension_->get_info || !paramsExtension_->get_value))
-    paramsExtension_ = nullptr;
-  latencyExtension_ = Extension<clap_plugin_latency>(CLAP_EXT_LATENCY);
-  if (latencyExtension_ && !latencyExtension_->get) latencyExtension_ = nullptr;
-  ReadPorts();
-  ReadParameters();
-  ServiceRequests();
+  try {
+    paramsExtension_ = Extension<clap_plugin_params>(CLAP_EXT_PARAMS);
+    if (paramsExtension_ && (!paramsExtension_->count || !paramsExtension_->get_info || !paramsExtension_->get_value))
+      paramsExtension_ = nullptr;
+    latencyExtension_ = Extension<clap_plugin_latency>(CLAP_EXT_LATENCY);
+    if (latencyExtension_ && !latencyExtension_->get) latencyExtension_ = nullptr;
+    ReadPorts();
+    ReadParameters();
+    ServiceRequests();
+  } catch (...) {  // no destructor runs for a constructor that throws
+    plugin_->destroy(plugin_);
+    plugin_ = nullptr;
+    throw;
+  }
 }
 
 ClapPlugin::~ClapPlugin() {
@@ -119,6 +129,9 @@ void ClapPlugin::ReadPorts() {
       if (!ports->get(plugin_, i, input, &info))
         throw std::runtime_error(label_ + ": the plug-in does not describe its audio " +
                                  (input ? "input " : "output ") + std::to_string(i));
+      if (info.channel_count > kMaxChannels)
+        throw std::runtime_error(label_ + ": the plug-in's audio " + (input ? "input " : "output ") +
+                                 std::to_string(i) + " has " + std::to_string(info.channel_count) + " channels");
       Port port;
       port.id = info.id;
       port.name = Terminated(info.name, sizeof(info.name));
@@ -309,7 +322,6 @@ void ClapPlugin::Resume() {
     throw std::runtime_error(label_ + ": the plug-in would not start at " + rate);
   }
   active_ = true;
-  restartAsked_ = false;
   const std::uint32_t latency = latencyExtension_ ? latencyExtension_->get(plugin_) : 0;
   latency_ = static_cast<int>(std::min<std::uint32_t>(latency, INT32_MAX));
   audioPart_ = true;
@@ -363,8 +375,10 @@ const void* CLAP_ABI ClapPlugin::HostExtension(const clap_host* host, const char
   return nullptr;
 }
 
-void CLAP_ABI ClapPlugin::RequestRestart(const clap_host* host) noexcept { Of(host)->restartAsked_ = true; }
-void CLAP_ABI ClapPlugin::RequestProcess(const clap_host*) noexcept {}  // processing runs whenever a command has audio
+// Every render, curve and bench pass activates the plug-in afresh, and
+// processing runs whenever a command has audio: nothing to do.
+void CLAP_ABI ClapPlugin::RequestRestart(const clap_host*) noexcept {}
+void CLAP_ABI ClapPlugin::RequestProcess(const clap_host*) noexcept {}
 void CLAP_ABI ClapPlugin::RequestCallback(const clap_host* host) noexcept { Of(host)->callbackAsked_ = true; }
 
 bool CLAP_ABI ClapPlugin::IsMainThread(const clap_host* host) noexcept {

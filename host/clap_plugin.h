@@ -6,7 +6,7 @@
 // nothing; a flush asked for is done when the plug-in is next inactive) and
 // log (warnings and worse on standard error). request_callback is answered
 // with on_main_thread at the next pause (before activate, after
-// deactivate); request_restart and request_process are noted only, as every
+// deactivate); request_restart and request_process need nothing, as every
 // render, curve and bench pass activates the plug-in afresh anyway.
 //
 // Threads: qvxhost runs everything on the command's one thread, which plays
@@ -163,7 +163,7 @@ class ClapPlugin final : public Plugin {
   int latency_ = 0;
   std::thread::id thread_;              // the command's thread
   std::atomic<bool> audioPart_{false};  // it plays the audio thread now
-  std::atomic<bool> callbackAsked_{false}, flushAsked_{false}, restartAsked_{false};
+  std::atomic<bool> callbackAsked_{false}, flushAsked_{false};
 
   // One block's call: the buffers of each port, their channels (the pins'
   // pointers), the events.

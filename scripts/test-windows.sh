@@ -7,7 +7,9 @@
 #     (system DLLs only);
 #   - the registry read and the Win32 editor (test programs);
 #   - qvxhost.exe against the Linux qvxhost: identity and parameter texts,
-#     rendered audio, editor screenshots;
+#     rendered audio, editor screenshots; and the three plug-ins of
+#     QVX-1.clap loaded by qvxhost.exe, their descriptors, ports and
+#     parameter texts, and their audio;
 #   - a drag injected with xdotool into the editor's Wine window changes a
 #     parameter, and a click on the manual area opens the document named in
 #     the registry view of the plug-in's architecture;
@@ -30,6 +32,7 @@ win64=${QVX_WIN64_BUILD_DIR:-$win64}
 win32=${QVX_WIN32_BUILD_DIR:-$win32}
 jobs=${QVX_JOBS:-$(nproc)}
 names=(QVX1 QVX1_SC QVX1_SCM)
+clap_ids=(audio.tolvane.qvx-1 audio.tolvane.qvx-1-sc audio.tolvane.qvx-1-sc-mono)
 started=$(date +%s)
 
 "$root/scripts/install-windows-deps.sh"
@@ -38,7 +41,8 @@ started=$(date +%s)
 if [ ! -f "$linux/CMakeCache.txt" ]; then
   QVX_BUILD_DIR=$linux "$root/scripts/build.sh"
 else
-  cmake --build "$linux" -j "$jobs" --target qvxhost "${names[@]}" qvx_ramp_math_digest qvx_ramp_path_digest >/dev/null
+  cmake --build "$linux" -j "$jobs" --target qvxhost "${names[@]}" qvx_clap qvx_ramp_math_digest qvx_ramp_path_digest \
+    >/dev/null
 fi
 for arch in x86_64:$win64 i686:$win32; do
   dir=${arch#*:}
@@ -143,6 +147,26 @@ compare_file_render() {  # WINE QVXHOST DLL SO TAG
   wine_run "$1" "$work/render.log" '  wrote ' "$2" render "$(winpath "$3")" -i "$(winpath "$work/linux-$5.wav")" \
     -o "$(winpath "$work/win-file-$5.wav")" --program 5 >/dev/null || return 1
   python3 "$root/tests/windows/compare.py" wav "$work/linux-file-$5.wav" "$work/win-file-$5.wav" 1e-6
+}
+
+# A CLAP plug-in of QVX-1.clap: its descriptor, ports and parameters as the
+# Linux build's module shows them (the first line, the name, aside).
+compare_clap_info() {  # WINE QVXHOST WIN_MODULE LINUX_MODULE ID
+  wine_run "$1" "$work/info.log" '  0 programs' "$2" info "$(winpath "$3")/$5" >/dev/null || return 1
+  "$linux/qvxhost" info "$4/$5" >"$work/info-linux.txt"
+  diff <(tail -n +2 "$work/info-linux.txt") <(tail -n +2 "$work/info.log.txt") || return 1
+  echo "$(($(wc -l <"$work/info-linux.txt") - 1)) lines identical"
+}
+
+# CLAP plug-ins have no programs in qvxhost: values only, texts read by the
+# plug-in itself.
+clap_render_args=(--set Threshold=-24dB --set Ratio=6:1 --set "Side Chain=On" --set Attack=0.3 --set Release=0.45
+  --block 300)
+compare_clap_render() {  # WINE QVXHOST WIN_MODULE LINUX_MODULE ID TAG
+  "$linux/qvxhost" render "$4/$5" -o "$work/linux-$6.wav" "${clap_render_args[@]}" >/dev/null || return 1
+  wine_run "$1" "$work/render.log" '  wrote ' "$2" render "$(winpath "$3")/$5" -o "$(winpath "$work/win-$6.wav")" \
+    "${clap_render_args[@]}" >/dev/null || return 1
+  python3 "$root/tests/windows/compare.py" wav "$work/linux-$6.wav" "$work/win-$6.wav" 1e-6
 }
 
 editor_args=(--program 2 --set Threshold=-20dB --seconds 0.5)
@@ -260,6 +284,12 @@ for arch in 64 32; do
     check "x$arch $name info as on Linux" compare_info "$wine" "$exe" "$dll" "$so"
     check "x$arch $name render as on Linux" compare_render "$wine" "$exe" "$dll" "$so" "$arch-$name"
     check "x$arch $name editor screenshot as on Linux" compare_screenshot "$wine" "$exe" "$dll" "$so" "$arch-$name"
+  done
+  for id in "${clap_ids[@]}"; do
+    check "x$arch QVX-1.clap/$id info as on Linux" compare_clap_info "$wine" "$exe" "$dir/clap/QVX-1.clap" \
+      "$linux/clap/QVX-1.clap" "$id"
+    check "x$arch QVX-1.clap/$id render as on Linux" compare_clap_render "$wine" "$exe" "$dir/clap/QVX-1.clap" \
+      "$linux/clap/QVX-1.clap" "$id" "$arch-$id"
   done
   check "x$arch $e2e render from a file as on Linux" compare_file_render "$wine" "$exe" "$dir/plugins/$e2e.dll" \
     "$linux/plugins/$e2e.so" "$arch-$e2e"
