@@ -125,6 +125,10 @@ class ClapPlugin final : public Plugin {
   // set while inactive (flush), on_main_thread.
   void ServiceRequests();
 
+  // The host record's calls, made by the plug-in: the extensions, the
+  // requests, the thread check, the log and request_flush from any thread;
+  // rescan and clear on the main thread; the event lists' calls from
+  // process or flush.
   static ClapPlugin* Of(const clap::clap_host* host) { return static_cast<ClapPlugin*>(host->host_data); }
   static const void* CLAP_ABI HostExtension(const clap::clap_host* host, const char* id) noexcept;
   static void CLAP_ABI RequestRestart(const clap::clap_host* host) noexcept;
