@@ -3,9 +3,12 @@
 // frame: a block is cut at each event's time and every piece goes through the
 // processor, which takes the new value at the start of the next piece. The
 // editor's gestures go to the host as parameter events through a queue that
-// the next process or flush empties. The factory programs are not offered as
-// parameters: the editor's menu chooses them, the host hears of the new
-// values by a rescan, and the state keeps the program and the programs' names.
+// the next process or flush empties. The programs are one more parameter,
+// "Program" (id 20), stepped over the 25 programs, which hosts can set and
+// automate: a new program applies its values at the event's frame, and the
+// host hears of them as value events of the plug-in's own. The editor's menu
+// chooses programs too (the host hears of it by a rescan), and the state
+// keeps the program and the programs' names.
 #include "formats/clap/plugin.h"
 
 #include <atomic>
@@ -46,6 +49,10 @@ constexpr const char* kWindowApi = CLAP_WINDOW_API_X11;
 constexpr bool kEditorNeedsTimer = true;
 #endif
 constexpr std::uint32_t kEditorIdleMs = 30;
+
+// The programs' parameter, after the core's 20.
+constexpr clap_id kProgramParam = kNumParams;
+constexpr std::uint32_t kClapNumParams = kNumParams + 1;
 
 // Where a host leaves an audio buffer out, the plug-in reads silence and
 // writes into scratch, in pieces of at most this many frames.
@@ -171,6 +178,8 @@ class ClapPlugin final : private EditListener, private editor::EditorHost {
   clap_process_status Process(const clap_process* process) noexcept {
     if (!process || !active_ || !CalledOnAudioThread()) return CLAP_PROCESS_ERROR;
     const std::uint32_t frames = process->frames_count;
+    // The editor's edits first, at frame 0: the host wants its list in time order.
+    SendEdits(process->out_events);
     std::uint32_t done = 0;
     const clap_input_events* in = process->in_events;
     const std::uint32_t count = in && in->size && in->get ? in->size(in) : 0;
@@ -184,12 +193,11 @@ class ClapPlugin final : private EditListener, private editor::EditorHost {
       const std::uint32_t at = event->time < done ? done : (event->time > frames ? frames : event->time);
       if (at > done) RunFrames(process, done, at);
       done = at;
-      Apply(*change);
+      if (Apply(*change)) TellProgramValues(process->out_events, at);
     }
     if (done < frames) RunFrames(process, done, frames);
     if (process->audio_outputs)
       for (std::uint32_t o = 0; o < process->audio_outputs_count; ++o) process->audio_outputs[o].constant_mask = 0;
-    SendEdits(process->out_events);
     return CLAP_PROCESS_CONTINUE;
   }
 
@@ -222,11 +230,22 @@ class ClapPlugin final : private EditListener, private editor::EditorHost {
 
   // Main thread.
   static bool DescribeParam(std::uint32_t index, clap_param_info* info) noexcept {
-    if (!info || index >= std::uint32_t(kNumParams)) return false;
-    const ParamInfo& param = kParams[index];
+    if (!info || index >= kClapNumParams) return false;
     *info = {};
     info->id = index;
-    info->flags = CLAP_PARAM_IS_AUTOMATABLE | (IsSwitch(int(index)) ? std::uint32_t{CLAP_PARAM_IS_STEPPED} : 0u);
+    if (index == kProgramParam) {
+      info->flags = CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
+      CopyText(info->name, "Program", sizeof(info->name));
+      info->min_value = 0.0;
+      info->max_value = kNumPrograms - 1;
+      info->default_value = 0.0;
+      return true;
+    }
+    const ParamInfo& param = kParams[index];
+    // The reserved parameter does nothing: hidden, as it is in the editor.
+    info->flags = index == param::Reserved
+                      ? std::uint32_t{CLAP_PARAM_IS_HIDDEN}
+                      : CLAP_PARAM_IS_AUTOMATABLE | (IsSwitch(int(index)) ? std::uint32_t{CLAP_PARAM_IS_STEPPED} : 0u);
     CopyText(info->name, param.name, sizeof(info->name));
     CopyText(info->module, kGroupNames[static_cast<int>(param.group)], sizeof(info->module));
     info->min_value = 0.0;
@@ -235,12 +254,16 @@ class ClapPlugin final : private EditListener, private editor::EditorHost {
     return true;
   }
   bool ParamValue(clap_id id, double* value) const noexcept {
-    if (!value || id >= std::uint32_t(kNumParams)) return false;
-    *value = processor_.Parameter(int(id));
+    if (!value || id >= kClapNumParams) return false;
+    *value = id == kProgramParam ? processor_.CurrentProgram() : processor_.Parameter(int(id));
     return true;
   }
-  static bool ValueToText(clap_id id, double value, char* text, std::uint32_t capacity) noexcept {
-    if (!text || capacity == 0 || id >= std::uint32_t(kNumParams) || std::isnan(value)) return false;
+  bool ValueToText(clap_id id, double value, char* text, std::uint32_t capacity) const noexcept {
+    if (!text || capacity == 0 || id >= kClapNumParams || std::isnan(value)) return false;
+    if (id == kProgramParam) {
+      CopyText(text, processor_.ProgramName(ProgramOf(value)), capacity);
+      return true;
+    }
     char display[kDisplayTextMax + 1];
     FormatParameterDisplay(int(id), ClampNormalized(static_cast<float>(value)), display);
     CopyText(text, display, capacity);
@@ -248,10 +271,19 @@ class ClapPlugin final : private EditListener, private editor::EditorHost {
   }
   // The text is read up to its terminator, but never beyond the longest text
   // a value has.
-  static bool TextToValue(clap_id id, const char* text, double* value) noexcept {
-    if (!text || !value || id >= std::uint32_t(kNumParams)) return false;
+  bool TextToValue(clap_id id, const char* text, double* value) const noexcept {
+    if (!text || !value || id >= kClapNumParams) return false;
     const void* end = std::memchr(text, 0, kTypedTextMax + 1);
     if (!end) return false;
+    if (id == kProgramParam) {
+      // A program's name; the first of several with that name.
+      for (int p = 0; p < kNumPrograms; ++p) {
+        if (std::strcmp(text, processor_.ProgramName(p)) != 0) continue;
+        *value = p;
+        return true;
+      }
+      return false;
+    }
     const std::optional<float> parsed = ParseParameterText(
         int(id), std::string_view(text, static_cast<std::size_t>(static_cast<const char*>(end) - text)));
     if (!parsed) return false;
@@ -263,9 +295,10 @@ class ClapPlugin final : private EditListener, private editor::EditorHost {
   void Flush(const clap_input_events* in, const clap_output_events* out) noexcept {
     if (!(processing_.load(std::memory_order_relaxed) ? CalledOnAudioThread() : CalledOnMainThread())) return;
     const std::uint32_t count = in && in->size && in->get ? in->size(in) : 0;
-    for (std::uint32_t i = 0; i < count; ++i)
-      if (const clap_event_param_value* change = ValueChange(in->get(in, i))) Apply(*change);
     SendEdits(out);
+    for (std::uint32_t i = 0; i < count; ++i)
+      if (const clap_event_param_value* change = ValueChange(in->get(in, i)))
+        if (Apply(*change)) TellProgramValues(out, 0);
   }
 
   // ---- State (main thread) ----
@@ -402,18 +435,51 @@ class ClapPlugin final : private EditListener, private editor::EditorHost {
         event->size < sizeof(clap_event_param_value))
       return nullptr;
     const auto* change = reinterpret_cast<const clap_event_param_value*>(event);
-    if (change->param_id >= std::uint32_t(kNumParams) || std::isnan(change->value)) return nullptr;
+    if (change->param_id >= kClapNumParams || std::isnan(change->value)) return nullptr;
     return change;
   }
 
-  // Any thread: a value beyond 0..1 is brought into it.
-  void Apply(const clap_event_param_value& change) noexcept {
+  // The program a value stands for: the nearest, within 0..24.
+  static int ProgramOf(double value) noexcept {
+    const double n = std::floor(value + 0.5);
+    return n < 0 ? 0 : (n > kNumPrograms - 1 ? kNumPrograms - 1 : static_cast<int>(n));
+  }
+
+  // Any thread: a value beyond its range is brought into it. True when
+  // another program came into force, whose values the host is then told.
+  bool Apply(const clap_event_param_value& change) noexcept {
+    if (change.param_id == kProgramParam) {
+      const int program = ProgramOf(change.value);
+      if (program == processor_.CurrentProgram()) return false;
+      const float release = processor_.Parameter(param::Release);
+      processor_.SelectProgram(program);
+      if (processor_.Parameter(param::Release) != release) TailChanging();
+      return true;
+    }
     const int index = static_cast<int>(change.param_id);
     const float value = ClampNormalized(static_cast<float>(change.value));
-    if (index == param::Release && value != processor_.Parameter(index) &&
-        !tailChanged_.exchange(true, std::memory_order_release) && host_->request_callback)
-      host_->request_callback(host_);
+    if (index == param::Release && value != processor_.Parameter(index)) TailChanging();
     processor_.SetParameter(index, value);
+    return false;
+  }
+  void TailChanging() noexcept {
+    if (!tailChanged_.exchange(true, std::memory_order_release) && host_->request_callback)
+      host_->request_callback(host_);
+  }
+
+  // The values a program brought, as events of the plug-in's own at a frame,
+  // as far as the host's list takes them.
+  void TellProgramValues(const clap_output_events* out, std::uint32_t time) noexcept {
+    if (!out || !out->try_push) return;
+    for (int i = 0; i < kNumParams; ++i) {
+      clap_event_param_value event{};
+      event.header = {sizeof(event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+      event.param_id = static_cast<clap_id>(i);
+      event.note_id = -1;
+      event.port_index = event.channel = event.key = -1;
+      event.value = processor_.Parameter(i);
+      if (!out->try_push(out, &event.header)) return;
+    }
   }
 
   // Audio thread: frames [from, to) of the host's buffers. A buffer the host
@@ -576,16 +642,16 @@ constexpr clap_plugin_audio_ports kAudioPorts = {
 
 template <ChannelLayout L>
 constexpr clap_plugin_params kParamsExtension = {
-    [](const clap_plugin*) noexcept { return std::uint32_t{kNumParams}; },
+    [](const clap_plugin*) noexcept { return kClapNumParams; },
     [](const clap_plugin*, std::uint32_t index, clap_param_info* info) noexcept {
       return Plugin<L>::DescribeParam(index, info);
     },
     [](const clap_plugin* p, clap_id id, double* value) noexcept { return Plugin<L>::From(p)->ParamValue(id, value); },
-    [](const clap_plugin*, clap_id id, double value, char* text, std::uint32_t capacity) noexcept {
-      return Plugin<L>::ValueToText(id, value, text, capacity);
+    [](const clap_plugin* p, clap_id id, double value, char* text, std::uint32_t capacity) noexcept {
+      return Plugin<L>::From(p)->ValueToText(id, value, text, capacity);
     },
-    [](const clap_plugin*, clap_id id, const char* text, double* value) noexcept {
-      return Plugin<L>::TextToValue(id, text, value);
+    [](const clap_plugin* p, clap_id id, const char* text, double* value) noexcept {
+      return Plugin<L>::From(p)->TextToValue(id, text, value);
     },
     [](const clap_plugin* p, const clap_input_events* in, const clap_output_events* out) noexcept {
       Plugin<L>::From(p)->Flush(in, out);

@@ -170,13 +170,14 @@ TEST(ClapModule, AudioPorts) {
 }
 
 // Ids are the parameter indexes; normalized values, switches stepped, the
-// group as the module, the values of "Full Reset" as defaults and at start.
+// reserved one hidden, the group as the module, the values of "Full Reset"
+// as defaults and at start; then the programs, one step each.
 TEST(ClapModule, ParameterInfo) {
   TestHost host;
   Instance plugin(ChannelLayout::StereoSideChain, host);
   ASSERT_TRUE(plugin.Valid());
   const clap_plugin* p = plugin.Plugin();
-  ASSERT_EQ(plugin.params->count(p), std::uint32_t(kNumParams));
+  ASSERT_EQ(plugin.params->count(p), std::uint32_t(kNumParams + 1));
   for (int i = 0; i < kNumParams; ++i) {
     SCOPED_TRACE(kParams[i].name);
     clap_param_info info{};
@@ -184,16 +185,25 @@ TEST(ClapModule, ParameterInfo) {
     EXPECT_EQ(info.id, clap_id(i));
     EXPECT_STREQ(info.name, kParams[i].name);
     EXPECT_STREQ(info.module, kGroupNames[static_cast<int>(kParams[i].group)]);
-    EXPECT_EQ(info.flags, CLAP_PARAM_IS_AUTOMATABLE | (kParams[i].steps == 2 ? CLAP_PARAM_IS_STEPPED : 0u));
+    EXPECT_EQ(info.flags, i == param::Reserved
+                              ? std::uint32_t{CLAP_PARAM_IS_HIDDEN}
+                              : CLAP_PARAM_IS_AUTOMATABLE | (kParams[i].steps == 2 ? CLAP_PARAM_IS_STEPPED : 0u));
     EXPECT_EQ(info.min_value, 0.0);
     EXPECT_EQ(info.max_value, 1.0);
     EXPECT_EQ(info.default_value, kFactoryPrograms[0].values[i]);
     EXPECT_EQ(plugin.Value(i), kFactoryPrograms[0].values[i]);
   }
   clap_param_info info{};
-  EXPECT_FALSE(plugin.params->get_info(p, kNumParams, &info));
+  ASSERT_TRUE(plugin.params->get_info(p, kNumParams, &info));
+  EXPECT_EQ(info.id, clap_id(kNumParams));
+  EXPECT_STREQ(info.name, "Program");
+  EXPECT_EQ(info.flags, CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM);
+  EXPECT_EQ(info.min_value, 0.0);
+  EXPECT_EQ(info.max_value, double(kNumPrograms - 1));
+  EXPECT_EQ(info.default_value, 0.0);
+  EXPECT_FALSE(plugin.params->get_info(p, kNumParams + 1, &info));
   double v = 0;
-  EXPECT_FALSE(plugin.params->get_value(p, kNumParams, &v));
+  EXPECT_FALSE(plugin.params->get_value(p, kNumParams + 1, &v));
 }
 
 // ---- Rendering against the core ----
@@ -263,6 +273,50 @@ TYPED_TEST(ClapRender, ValueEventTakesEffectAtItsFrame) {
   const std::vector<float> atFrame = render(kAt);
   EXPECT_LE(LargestDifference(atFrame, expected), kTolerance);
   EXPECT_GT(LargestDifference(render(0), expected), 100 * kTolerance);
+}
+
+// The Program parameter: a new program's values take effect at the event's
+// frame, as the core's program change there, and the host is told the 20
+// values as the plug-in's own events at that frame; the program in force
+// again changes nothing.
+TYPED_TEST(ClapRender, ProgramEventSelectsAtItsFrame) {
+  constexpr ChannelLayout L = TypeParam::value;
+  constexpr int kAt = 100, kProgram = 13;  // "Mix It Hot"
+  TestHost host;
+  Instance clap(L, host);
+  ASSERT_TRUE(clap.Activate());
+  std::vector<float> got = clap.Render(0, 8 * kBlock);
+  OutputEvents told;
+  clap.Process(8 * kBlock, kBlock, {ValueEvent(kAt, kNumParams, kProgram + 0.2)}, got, &told);
+  const std::vector<float> rest = clap.Render(9 * kBlock, 8 * kBlock);
+  got.insert(got.end(), rest.begin(), rest.end());
+
+  Reference<L> core;
+  std::vector<float> expected = core.Render(0, 8 * kBlock);
+  const std::vector<float> cut = core.Block(8 * kBlock, kBlock, {kAt}, [&](int) {
+    for (int i = 0; i < kNumParams; ++i) core.Set(i, kFactoryPrograms[kProgram].values[i]);
+  });
+  expected.insert(expected.end(), cut.begin(), cut.end());
+  const std::vector<float> coreRest = core.Render(9 * kBlock, 8 * kBlock);
+  expected.insert(expected.end(), coreRest.begin(), coreRest.end());
+  EXPECT_LE(LargestDifference(got, expected), kTolerance);
+
+  ASSERT_EQ(told.events.size(), std::size_t(kNumParams)) << told.Summary();
+  for (int i = 0; i < kNumParams; ++i) {
+    clap_event_param_value e;
+    std::memcpy(&e, told.events[i].data(), sizeof(e));
+    EXPECT_EQ(e.header.time, std::uint32_t(kAt));
+    EXPECT_EQ(e.param_id, clap_id(i));
+    EXPECT_EQ(e.value, double(kFactoryPrograms[kProgram].values[i]));
+  }
+  EXPECT_EQ(clap.Value(kNumParams), double(kProgram));
+
+  // An edit, then the same program again: the edit stays, nothing is told.
+  OutputEvents again;
+  clap.Flush({ValueEvent(0, param::Threshold, 0.25)});
+  clap.Flush({ValueEvent(0, kNumParams, kProgram)}, &again);
+  EXPECT_TRUE(again.events.empty()) << again.Summary();
+  EXPECT_EQ(clap.Value(param::Threshold), 0.25);
 }
 
 // Events out of order take effect where the block has got to, events beyond
@@ -475,10 +529,19 @@ TEST(ClapParams, TextsBothWays) {
   const std::string tooLong(200, '1');
   for (const char* bad : {"", "abc", "NaN", "1e999", tooLong.c_str()})
     EXPECT_FALSE(plugin.params->text_to_value(p, param::Threshold, bad, &value)) << bad;
-  EXPECT_FALSE(plugin.params->text_to_value(p, kNumParams, "0", &value));
+  EXPECT_FALSE(plugin.params->text_to_value(p, kNumParams + 1, "0", &value));
   EXPECT_FALSE(plugin.params->text_to_value(p, param::Threshold, nullptr, &value));
+  EXPECT_FALSE(plugin.params->text_to_value(p, kNumParams, "No Such Program", &value));
   EXPECT_EQ(value, 0.5);
-  EXPECT_FALSE(plugin.params->value_to_text(p, kNumParams, 0.5, text, sizeof(text)));
+  EXPECT_FALSE(plugin.params->value_to_text(p, kNumParams + 1, 0.5, text, sizeof(text)));
+  // The programs by name, both ways; a value between two is the nearer.
+  char name[32];
+  for (int program : {0, 3, 16}) {
+    ASSERT_TRUE(plugin.params->value_to_text(p, kNumParams, program + 0.4, name, sizeof(name)));
+    EXPECT_STREQ(name, kFactoryPrograms[program].name);
+    EXPECT_TRUE(plugin.params->text_to_value(p, kNumParams, kFactoryPrograms[program].name, &value));
+    EXPECT_EQ(value, double(program));
+  }
   EXPECT_FALSE(plugin.params->value_to_text(p, param::Threshold, NAN, text, sizeof(text)));
   EXPECT_FALSE(plugin.params->value_to_text(p, param::Threshold, 0.5, text, 0));
 }

@@ -18,9 +18,9 @@ if [ ! -x "$scanner" ]; then
   echo "Qtractor's scanner is not installed; skipping"; exit 77
 fi
 got=$(echo "CLAP:$module" | QT_QPA_PLATFORM=offscreen timeout 60 "$scanner" 2>/dev/null | cut -d'|' -f1-8)
-want="CLAP|QVX-1|2:2|0:0|20:0|GUI,EXT,RT|$module|0
-CLAP|QVX-1 SC|2:2|0:0|20:0|GUI,EXT,RT|$module|1
-CLAP|QVX-1 SC Mono|1:1|0:0|20:0|GUI,EXT,RT|$module|2"
+want="CLAP|QVX-1|2:2|0:0|21:0|GUI,EXT,RT|$module|0
+CLAP|QVX-1 SC|2:2|0:0|21:0|GUI,EXT,RT|$module|1
+CLAP|QVX-1 SC Mono|1:1|0:0|21:0|GUI,EXT,RT|$module|2"
 if [ "$got" != "$want" ]; then
   echo "the scanner read:" >&2; echo "$got" >&2
   echo "expected:" >&2; echo "$want" >&2

@@ -130,7 +130,10 @@ TEST(QvxhostClapNames, InfoListsTheModulesPluginsAndAnIdChoosesOne) {
     for (const std::string& line : LinesStartingWith(run.out, "   ")) clapLines.push_back(line.substr(0, 43));
     for (const std::string& line : LinesStartingWith(vst2.out, "   ")) vst2Lines.push_back(line.substr(0, 43));
     vst2Lines.resize(std::min<std::size_t>(vst2Lines.size(), 20));  // the programs follow
-    EXPECT_EQ(clapLines.size(), 20u) << run.out;
+    // The 20 parameters as in VST 2, then the programs as one more.
+    ASSERT_EQ(clapLines.size(), 21u) << run.out;
+    EXPECT_EQ(clapLines.back(), "   20 Program          0        Full Reset ") << run.out;
+    clapLines.pop_back();
     EXPECT_EQ(clapLines, vst2Lines) << layout.id;
   }
 
