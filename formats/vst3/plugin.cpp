@@ -1,0 +1,403 @@
+// The VST 3 adaptor. Each class is a single component that is also its own
+// edit controller: the host finds the controller by asking the component for
+// it, and the two never need to exchange messages, since both read the same
+// processor. Parameters are the core's 20 by index (ids 0..19) as normalized
+// values 0..1; a value queue's points land at their sample offsets: the block
+// is cut at each point and every piece goes through the processor, which
+// takes the new value at the start of the next piece. The side chain is an
+// auxiliary input bus, inactive until the host activates it; while it is
+// inactive or left out, the detector's side-chain inputs read silence.
+#include "formats/vst3/plugin.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "core/parameter_text.h"
+#include "core/parameters.h"
+#include "core/processor.h"
+
+namespace qvx {
+namespace {
+
+using namespace vst3;
+
+// Where a host leaves an audio buffer out, the plug-in reads silence and
+// writes into scratch, in pieces of at most this many frames.
+constexpr int32 kScratchFrames = 256;
+// Value queues followed point by point in one block; a host sends at most
+// one per parameter.
+constexpr int32 kMaxQueues = 64;
+
+void CopyToString128(String128 out, const char* text) noexcept {
+  int i = 0;
+  for (; i < 127 && text[i]; ++i) out[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
+  out[i] = 0;
+}
+
+bool ValidParam(ParamID id) noexcept { return id < ParamID(kNumParams); }
+
+// The component and the controller each have a setState and a getState of
+// the same form: these two parts tell them apart.
+class ComponentPart : public IComponent {
+ public:
+  tresult QVX_VST3_API setState(IBStream* stream) noexcept final { return LoadState(stream); }
+  tresult QVX_VST3_API getState(IBStream* stream) noexcept final { return SaveState(stream); }
+
+ protected:
+  virtual tresult LoadState(IBStream* stream) noexcept = 0;
+  virtual tresult SaveState(IBStream* stream) noexcept = 0;
+};
+
+// The controller keeps nothing of its own: the component's state is all.
+class ControllerPart : public IEditController {
+ public:
+  tresult QVX_VST3_API setState(IBStream*) noexcept final { return kResultOk; }
+  tresult QVX_VST3_API getState(IBStream*) noexcept final { return kResultOk; }
+};
+
+template <ChannelLayout L>
+class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public ControllerPart {
+ public:
+  static constexpr LayoutTraits kTraits = TraitsOf(L);
+  static constexpr Vst3Identity kIdentity = Vst3IdentityOf(L);
+  static constexpr SpeakerArrangement kArrangement = kTraits.stereo ? kStereo : kMono;
+  static constexpr int32 kChannels = kTraits.stereo ? 2 : 1;
+  static constexpr int32 kInputBuses = kTraits.hasSideChain ? 2 : 1;
+
+  // ---- FUnknown (any thread) ----
+
+  tresult QVX_VST3_API queryInterface(const TUID iid, void** obj) noexcept override {
+    if (!obj) return kInvalidArgument;
+    *obj = nullptr;
+    if (!iid) return kNoInterface;
+    if (SameUid(iid, kFUnknownIid) || SameUid(iid, kIPluginBaseIid) || SameUid(iid, kIComponentIid))
+      *obj = static_cast<IComponent*>(static_cast<ComponentPart*>(this));
+    else if (SameUid(iid, kIAudioProcessorIid))
+      *obj = static_cast<IAudioProcessor*>(this);
+    else if (SameUid(iid, kIEditControllerIid))
+      *obj = static_cast<IEditController*>(static_cast<ControllerPart*>(this));
+    else
+      return kNoInterface;
+    addRef();
+    return kResultOk;
+  }
+  uint32 QVX_VST3_API addRef() noexcept override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  uint32 QVX_VST3_API release() noexcept override {
+    const uint32 left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  // ---- IPluginBase (host's control thread) ----
+
+  // The component and the controller are one: each is initialized by the
+  // host, and the second call is no error.
+  tresult QVX_VST3_API initialize(FUnknown*) noexcept override { return kResultOk; }
+  tresult QVX_VST3_API terminate() noexcept override {
+    setComponentHandler(nullptr);
+    return kResultOk;
+  }
+
+  // ---- IComponent (host's control thread) ----
+
+  // No separate controller: the host asks this object for IEditController.
+  tresult QVX_VST3_API getControllerClassId(TUID) noexcept override { return kResultFalse; }
+  tresult QVX_VST3_API setIoMode(IoMode) noexcept override { return kResultOk; }
+
+  int32 QVX_VST3_API getBusCount(MediaType type, BusDirection dir) noexcept override {
+    if (type != kAudio) return 0;
+    return dir == kInput ? kInputBuses : dir == kOutput ? 1 : 0;
+  }
+
+  tresult QVX_VST3_API getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) noexcept override {
+    if (type != kAudio || index < 0 || index >= getBusCount(type, dir)) return kInvalidArgument;
+    std::memset(&bus, 0, sizeof(bus));
+    bus.mediaType = kAudio;
+    bus.direction = dir;
+    bus.channelCount = kChannels;
+    const bool sideChain = dir == kInput && index == 1;
+    CopyToString128(bus.name, sideChain ? "Side Chain" : dir == kInput ? "Input" : "Output");
+    bus.busType = sideChain ? kAux : kMain;
+    bus.flags = sideChain ? 0u : uint32(BusInfo::kDefaultActive);
+    return kResultOk;
+  }
+
+  tresult QVX_VST3_API getRoutingInfo(RoutingInfo&, RoutingInfo&) noexcept override { return kNotImplemented; }
+
+  // The main buses are always active; the side chain as the host says.
+  tresult QVX_VST3_API activateBus(MediaType type, BusDirection dir, int32 index, TBool state) noexcept override {
+    if (type != kAudio || index < 0 || index >= getBusCount(type, dir)) return kInvalidArgument;
+    if (dir == kInput && index == 1) sideChainActive_.store(state != 0, std::memory_order_relaxed);
+    return kResultOk;
+  }
+
+  tresult QVX_VST3_API setActive(TBool state) noexcept override {
+    if (state && !active_) {
+      processor_.Suspend();
+      processor_.Resume();
+    } else if (!state && active_) {
+      processor_.Suspend();
+    }
+    active_ = state != 0;
+    return kResultOk;
+  }
+
+  // No saved state yet.
+  tresult LoadState(IBStream*) noexcept override { return kNotImplemented; }
+  tresult SaveState(IBStream*) noexcept override { return kNotImplemented; }
+
+  // ---- IAudioProcessor ----
+
+  // Host's control thread: only the layout's own arrangement, on every bus.
+  tresult QVX_VST3_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                          int32 numOuts) noexcept override {
+    if (numIns != kInputBuses || numOuts != 1 || !inputs || !outputs) return kResultFalse;
+    for (int32 i = 0; i < numIns; ++i)
+      if (inputs[i] != kArrangement) return kResultFalse;
+    return outputs[0] == kArrangement ? kResultTrue : kResultFalse;
+  }
+  tresult QVX_VST3_API getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) noexcept override {
+    if (index < 0 || index >= getBusCount(kAudio, dir)) return kInvalidArgument;
+    arr = kArrangement;
+    return kResultOk;
+  }
+  // Any thread.
+  tresult QVX_VST3_API canProcessSampleSize(int32 size) noexcept override {
+    return size == kSample32 ? kResultTrue : kResultFalse;
+  }
+  uint32 QVX_VST3_API getLatencySamples() noexcept override { return 0; }
+
+  // Host's control thread, while inactive.
+  tresult QVX_VST3_API setupProcessing(ProcessSetup& setup) noexcept override {
+    if (setup.symbolicSampleSize != kSample32 || !(setup.sampleRate > 0) || setup.sampleRate > 1e7) return kResultFalse;
+    rate_.store(static_cast<float>(setup.sampleRate), std::memory_order_relaxed);
+    processor_.SetSampleRate(static_cast<float>(setup.sampleRate));
+    return kResultOk;
+  }
+  // Audio thread, or the control thread as some hosts call it.
+  tresult QVX_VST3_API setProcessing(TBool) noexcept override { return kResultOk; }
+
+  // Audio thread. No allocation, no lock.
+  tresult QVX_VST3_API process(ProcessData& data) noexcept override {
+    if (data.symbolicSampleSize != kSample32) return kInvalidArgument;
+    QueueCursors cursors(data.inputParameterChanges);
+    const int32 frames = data.numSamples;
+    float* const* out = data.numOutputs > 0 && data.outputs && data.outputs[0].numChannels >= kChannels
+                            ? data.outputs[0].channelBuffers32
+                            : nullptr;
+    if (frames <= 0 || !out) {  // a flush of parameter changes only
+      cursors.ApplyUpTo(processor_, INT32_MAX);
+      return kResultOk;
+    }
+    const float* inputs[4] = {};
+    const AudioBusBuffers* main = data.numInputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
+    const AudioBusBuffers* side =
+        kTraits.hasSideChain && sideChainActive_.load(std::memory_order_relaxed) && data.numInputs > 1 && data.inputs
+            ? &data.inputs[1]
+            : nullptr;
+    for (int32 c = 0; c < kChannels; ++c) {
+      inputs[c] =
+          main && main->numChannels >= kChannels && main->channelBuffers32 ? main->channelBuffers32[c] : nullptr;
+      if (kTraits.hasSideChain)
+        inputs[kChannels + c] =
+            side && side->numChannels >= kChannels && side->channelBuffers32 ? side->channelBuffers32[c] : nullptr;
+    }
+    for (int32 c = 0; c < kChannels; ++c)
+      if (!out[c]) {
+        cursors.ApplyUpTo(processor_, INT32_MAX);
+        return kResultOk;
+      }
+
+    int32 at = 0;
+    while (at < frames) {
+      cursors.ApplyUpTo(processor_, at);
+      const int32 next = std::min(frames, cursors.NextOffset());
+      RunPiece(inputs, out, at, next - at);
+      at = next;
+    }
+    cursors.ApplyUpTo(processor_, INT32_MAX);  // points at or beyond the block's end
+    for (int32 b = 0; b < data.numOutputs; ++b)
+      if (data.outputs) data.outputs[b].silenceFlags = 0;
+    return kResultOk;
+  }
+
+  // Any thread: the frames the release takes at the rate in force.
+  uint32 QVX_VST3_API getTailSamples() noexcept override {
+    const double ms = MapDisplay(param::Release, processor_.Parameter(param::Release));
+    return static_cast<uint32>(std::ceil(ms * 0.001 * rate_.load(std::memory_order_relaxed)));
+  }
+
+  // ---- IEditController (host's user-interface thread) ----
+
+  // The component's state is this object's own: nothing to take over.
+  tresult QVX_VST3_API setComponentState(IBStream*) noexcept override { return kResultOk; }
+
+  int32 QVX_VST3_API getParameterCount() noexcept override { return kNumParams; }
+
+  tresult QVX_VST3_API getParameterInfo(int32 index, ParameterInfo& info) noexcept override {
+    if (index < 0 || index >= kNumParams) return kInvalidArgument;
+    const ParamInfo& param = kParams[index];
+    std::memset(&info, 0, sizeof(info));
+    info.id = static_cast<ParamID>(index);
+    CopyToString128(info.title, param.name);
+    CopyToString128(info.shortTitle, param.shortName);
+    const char* unit = param.unit;
+    while (*unit == ' ') ++unit;  // the display text's separating blank
+    CopyToString128(info.units, unit);
+    info.stepCount = param.steps == 2 ? 1 : 0;
+    info.defaultNormalizedValue = param.defaultValue;
+    info.unitId = kRootUnitId;
+    info.flags =
+        index == param::Reserved ? ParameterInfo::kIsHidden | ParameterInfo::kIsReadOnly : ParameterInfo::kCanAutomate;
+    return kResultOk;
+  }
+
+  // The text without the unit: hosts show the unit of the parameter's info.
+  tresult QVX_VST3_API getParamStringByValue(ParamID id, ParamValue value, String128 string) noexcept override {
+    if (!ValidParam(id) || !string) return kInvalidArgument;
+    char text[kDisplayTextMax + 1];
+    FormatParameterValue(static_cast<int>(id), ClampNormalized(static_cast<float>(value)), text);
+    CopyToString128(string, text);
+    return kResultOk;
+  }
+
+  tresult QVX_VST3_API getParamValueByString(ParamID id, TChar* string, ParamValue& value) noexcept override {
+    if (!ValidParam(id) || !string) return kInvalidArgument;
+    char text[kTypedTextMax + 1];
+    std::size_t n = 0;
+    for (; string[n]; ++n) {
+      if (n == kTypedTextMax || string[n] > 0x7E) return kResultFalse;  // not a text of ours
+      text[n] = static_cast<char>(string[n]);
+    }
+    const std::optional<float> parsed = ParseParameterText(static_cast<int>(id), std::string_view(text, n));
+    if (!parsed) return kResultFalse;
+    value = *parsed;
+    return kResultOk;
+  }
+
+  // Plain values are the normalized ones: the texts above carry the units.
+  ParamValue QVX_VST3_API normalizedParamToPlain(ParamID, ParamValue value) noexcept override { return value; }
+  ParamValue QVX_VST3_API plainParamToNormalized(ParamID, ParamValue value) noexcept override { return value; }
+
+  ParamValue QVX_VST3_API getParamNormalized(ParamID id) noexcept override {
+    return ValidParam(id) ? processor_.Parameter(static_cast<int>(id)) : 0.0;
+  }
+  tresult QVX_VST3_API setParamNormalized(ParamID id, ParamValue value) noexcept override {
+    if (!ValidParam(id)) return kInvalidArgument;
+    processor_.SetParameter(static_cast<int>(id), static_cast<float>(value));
+    return kResultOk;
+  }
+
+  tresult QVX_VST3_API setComponentHandler(IComponentHandler* handler) noexcept override {
+    if (handler == handler_) return kResultOk;
+    if (handler) handler->addRef();
+    if (handler_) handler_->release();
+    handler_ = handler;
+    return kResultOk;
+  }
+
+  IPlugView* QVX_VST3_API createView(FIDString) noexcept override { return nullptr; }
+
+ private:
+  // The points of every value queue of one block, taken in order of their
+  // sample offsets.
+  class QueueCursors {
+   public:
+    explicit QueueCursors(IParameterChanges* changes) noexcept {
+      if (!changes) return;
+      const int32 n = changes->getParameterCount();
+      for (int32 i = 0; i < n && count_ < kMaxQueues; ++i)
+        if (IParamValueQueue* queue = changes->getParameterData(i)) {
+          queues_[count_] = queue;
+          id_[count_] = queue->getParameterId();
+          points_[count_] = queue->getPointCount();
+          next_[count_] = 0;
+          ++count_;
+        }
+    }
+
+    // Sets every point at an offset up to offset; of a queue's points there,
+    // the last one is what stays.
+    void ApplyUpTo(Processor<L>& processor, int32 offset) noexcept {
+      for (int32 q = 0; q < count_; ++q)
+        while (next_[q] < points_[q]) {
+          int32 at = 0;
+          ParamValue value = 0;
+          if (queues_[q]->getPoint(next_[q], at, value) != kResultOk) {
+            next_[q] = points_[q];
+            break;
+          }
+          if (at > offset) break;
+          ++next_[q];
+          if (ValidParam(id_[q])) processor.SetParameter(static_cast<int>(id_[q]), static_cast<float>(value));
+        }
+    }
+
+    // The offset of the earliest point not yet set; INT32_MAX if none.
+    int32 NextOffset() const noexcept {
+      int32 earliest = INT32_MAX;
+      for (int32 q = 0; q < count_; ++q)
+        if (next_[q] < points_[q]) {
+          int32 at = 0;
+          ParamValue value = 0;
+          if (queues_[q]->getPoint(next_[q], at, value) == kResultOk && at < earliest) earliest = at;
+        }
+      return earliest;
+    }
+
+   private:
+    IParamValueQueue* queues_[kMaxQueues];
+    ParamID id_[kMaxQueues];
+    int32 points_[kMaxQueues];
+    int32 next_[kMaxQueues];
+    int32 count_ = 0;
+  };
+
+  // Processes frames frames from offset at; a missing input reads silence.
+  void RunPiece(const float* const* inputs, float* const* out, int32 at, int32 frames) noexcept {
+    constexpr int kInputs = kTraits.numInputs;
+    bool whole = true;
+    for (int i = 0; i < kInputs; ++i) whole = whole && inputs[i];
+    const float* in[kInputs];
+    float* o[2];
+    if (whole) {
+      for (int i = 0; i < kInputs; ++i) in[i] = inputs[i] + at;
+      for (int c = 0; c < kChannels; ++c) o[c] = out[c] + at;
+      processor_.Process(in, o, frames);
+      return;
+    }
+    for (int32 done = 0; done < frames;) {
+      const int32 n = std::min(kScratchFrames, frames - done);
+      for (int i = 0; i < kInputs; ++i) in[i] = inputs[i] ? inputs[i] + at + done : silence_;
+      for (int c = 0; c < kChannels; ++c) o[c] = out[c] + at + done;
+      processor_.Process(in, o, n);
+      done += n;
+    }
+  }
+
+  std::atomic<uint32> refs_{1};
+  Processor<L> processor_;
+  std::atomic<bool> sideChainActive_{false};
+  std::atomic<float> rate_{44100.0f};
+  bool active_ = false;
+  IComponentHandler* handler_ = nullptr;
+  float silence_[kScratchFrames] = {};
+};
+
+}  // namespace
+
+IComponent* CreateVst3Plugin(ChannelLayout layout) noexcept {
+  try {
+    return WithLayout(layout, []<ChannelLayout L>() -> IComponent* { return new (std::nothrow) Vst3Plugin<L>(); });
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace qvx

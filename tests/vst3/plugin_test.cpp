@@ -1,0 +1,486 @@
+// The built QVX-1.vst3 loaded as a VST 3 host loads it (dlopen, ModuleEntry,
+// GetPluginFactory, createInstance) and driven through its interfaces: the
+// factory's classes and their ids, the interfaces and their references, the
+// buses, the parameters, the sound held against the core processor driven
+// with the same values at the same frames.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/parameter_text.h"
+#include "core/parameters.h"
+#include "core/processor.h"
+#include "formats/vst3/abi.h"
+
+namespace qvx::test {
+namespace {
+
+using namespace vst3;
+
+// The core's own dither noise differs from the module's copy: outputs
+// compare within this (the noise is some 1e-8).
+constexpr float kTolerance = 1e-6f;
+
+// ---- The module ----
+
+struct Module {
+  void* library = nullptr;
+  IPluginFactory* factory = nullptr;
+};
+
+const Module& Loaded() {
+  static const Module module = [] {
+    Module m;
+    m.library = dlopen(QVX_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (!m.library) return m;
+    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(m.library, "ModuleEntry"));
+    auto get = reinterpret_cast<GetFactoryProc>(dlsym(m.library, "GetPluginFactory"));
+    if (entry && get && entry(m.library)) m.factory = get();
+    return m;
+  }();
+  return module;
+}
+
+IPluginFactory* Factory() { return Loaded().factory; }
+
+std::string Narrow(const TChar* text) {
+  std::string s;
+  for (; *text; ++text) s += *text < 0x80 ? static_cast<char>(*text) : '?';
+  return s;
+}
+
+template <class I>
+I* Query(FUnknown* object, const Uid& iid) {
+  void* out = nullptr;
+  return object->queryInterface(iid.bytes, &out) == kResultOk ? static_cast<I*>(out) : nullptr;
+}
+
+// The class id bytes as a Linux host reads them: 'V' 'S' 'T', the VST 2
+// unique ID, then "qvx-1" (the VST 2 effect name in lower case) padded to
+// nine bytes.
+struct ClassCase {
+  ChannelLayout layout;
+  const char* name;
+  char cid[17];
+  int channels;
+  bool sideChain;
+};
+const ClassCase kClasses[] = {
+    {ChannelLayout::Stereo, "QVX-1", "VST9Fqlqvx-1\0\0\0\0", 2, false},
+    {ChannelLayout::StereoSideChain, "QVX-1 SC", "VST5ma8qvx-1\0\0\0\0", 2, true},
+    {ChannelLayout::MonoSideChain, "QVX-1 SC Mono", "VSTw9Mrqvx-1\0\0\0\0", 1, true},
+};
+
+// One instance of a class, released at the end.
+class Instance {
+ public:
+  explicit Instance(const char* cid) {
+    void* out = nullptr;
+    if (Factory() && Factory()->createInstance(cid, kIComponentIid.bytes, &out) == kResultOk)
+      component_ = static_cast<IComponent*>(out);
+    if (!component_) return;
+    component_->initialize(nullptr);
+    processor_ = Query<IAudioProcessor>(component_, kIAudioProcessorIid);
+    controller_ = Query<IEditController>(component_, kIEditControllerIid);
+  }
+  ~Instance() {
+    if (processor_) processor_->release();
+    if (controller_) controller_->release();
+    if (component_) {
+      component_->terminate();
+      component_->release();
+    }
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  bool Ok() const { return component_ && processor_ && controller_; }
+  IComponent* component() const { return component_; }
+  IAudioProcessor* processor() const { return processor_; }
+  IEditController* controller() const { return controller_; }
+
+ private:
+  IComponent* component_ = nullptr;
+  IAudioProcessor* processor_ = nullptr;
+  IEditController* controller_ = nullptr;
+};
+
+// ---- Factory, classes and references ----
+
+TEST(Vst3Module, FactoryListsTheThreeClasses) {
+  ASSERT_NE(Factory(), nullptr) << dlerror();
+  PFactoryInfo info;
+  ASSERT_EQ(Factory()->getFactoryInfo(&info), kResultOk);
+  EXPECT_STREQ(info.vendor, "Tolvane Audio");
+  ASSERT_EQ(Factory()->countClasses(), 3);
+  auto* factory2 = Query<IPluginFactory2>(Factory(), kIPluginFactory2Iid);
+  ASSERT_NE(factory2, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kClasses[i].name);
+    PClassInfo2 c;
+    ASSERT_EQ(factory2->getClassInfo2(i, &c), kResultOk);
+    EXPECT_EQ(std::memcmp(c.cid, kClasses[i].cid, 16), 0);
+    EXPECT_STREQ(c.name, kClasses[i].name);
+    EXPECT_STREQ(c.category, "Audio Module Class");
+    EXPECT_STREQ(c.subCategories, "Fx|Dynamics");
+    EXPECT_STREQ(c.vendor, "Tolvane Audio");
+    EXPECT_STREQ(c.version, QVX_VERSION);
+    EXPECT_EQ(c.classFlags & kDistributable, 0u);
+    PClassInfo plain;
+    ASSERT_EQ(Factory()->getClassInfo(i, &plain), kResultOk);
+    EXPECT_EQ(std::memcmp(plain.cid, c.cid, 16), 0);
+    EXPECT_STREQ(plain.name, c.name);
+  }
+  PClassInfo none;
+  EXPECT_EQ(Factory()->getClassInfo(3, &none), kInvalidArgument);
+  EXPECT_EQ(Factory()->getClassInfo(-1, &none), kInvalidArgument);
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(Factory()->createInstance("VSTnonenone-1\0\0\0", kIComponentIid.bytes, &out), kNoInterface);
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST(Vst3Module, InterfacesAndReferences) {
+  for (const ClassCase& c : kClasses) {
+    SCOPED_TRACE(c.name);
+    void* out = nullptr;
+    ASSERT_EQ(Factory()->createInstance(c.cid, kIEditControllerIid.bytes, &out), kResultOk);
+    auto* controller = static_cast<IEditController*>(out);
+    auto* component = Query<IComponent>(controller, kIComponentIid);
+    ASSERT_NE(component, nullptr);
+    // Every road to the base interface ends at the same object.
+    auto* fromController = Query<FUnknown>(controller, kFUnknownIid);
+    auto* fromComponent = Query<FUnknown>(component, kFUnknownIid);
+    EXPECT_EQ(fromController, fromComponent);
+    TUID controllerClass;
+    EXPECT_EQ(component->getControllerClassId(controllerClass), kResultFalse);  // one object, no second class
+    void* nothing = reinterpret_cast<void*>(1);
+    EXPECT_EQ(component->queryInterface(kIBStreamIid.bytes, &nothing), kNoInterface);
+    EXPECT_EQ(nothing, nullptr);
+    // References: creation, component, two FUnknowns; each release counts down.
+    EXPECT_EQ(component->addRef(), 5u);
+    EXPECT_EQ(component->release(), 4u);
+    EXPECT_EQ(fromComponent->release(), 3u);
+    EXPECT_EQ(fromController->release(), 2u);
+    EXPECT_EQ(component->release(), 1u);
+    EXPECT_EQ(controller->release(), 0u);
+  }
+}
+
+// ---- Buses ----
+
+TEST(Vst3Module, BusesAndArrangements) {
+  for (const ClassCase& c : kClasses) {
+    SCOPED_TRACE(c.name);
+    Instance plugin(c.cid);
+    ASSERT_TRUE(plugin.Ok());
+    IComponent* component = plugin.component();
+    EXPECT_EQ(component->getBusCount(kAudio, kInput), c.sideChain ? 2 : 1);
+    EXPECT_EQ(component->getBusCount(kAudio, kOutput), 1);
+    EXPECT_EQ(component->getBusCount(kEvent, kInput), 0);
+    BusInfo bus;
+    ASSERT_EQ(component->getBusInfo(kAudio, kInput, 0, bus), kResultOk);
+    EXPECT_EQ(bus.busType, kMain);
+    EXPECT_EQ(bus.channelCount, c.channels);
+    EXPECT_EQ(bus.flags & BusInfo::kDefaultActive, BusInfo::kDefaultActive);
+    ASSERT_EQ(component->getBusInfo(kAudio, kOutput, 0, bus), kResultOk);
+    EXPECT_EQ(bus.busType, kMain);
+    EXPECT_EQ(bus.channelCount, c.channels);
+    if (c.sideChain) {
+      ASSERT_EQ(component->getBusInfo(kAudio, kInput, 1, bus), kResultOk);
+      EXPECT_EQ(bus.busType, kAux);
+      EXPECT_EQ(bus.channelCount, c.channels);
+      EXPECT_EQ(bus.flags & BusInfo::kDefaultActive, 0u);
+      EXPECT_EQ(Narrow(bus.name), "Side Chain");
+      EXPECT_EQ(component->activateBus(kAudio, kInput, 1, true), kResultOk);
+    }
+    EXPECT_EQ(component->getBusInfo(kAudio, kInput, 2, bus), kInvalidArgument);
+    EXPECT_EQ(component->getBusInfo(kAudio, kOutput, 1, bus), kInvalidArgument);
+    EXPECT_EQ(component->getBusInfo(kEvent, kInput, 0, bus), kInvalidArgument);
+    EXPECT_EQ(component->activateBus(kAudio, kInput, 2, true), kInvalidArgument);
+
+    // Only the layout's own arrangement on every bus.
+    const SpeakerArrangement own = c.channels == 2 ? kStereo : kMono;
+    const SpeakerArrangement other = c.channels == 2 ? kMono : kStereo;
+    const int32 ins = c.sideChain ? 2 : 1;
+    struct Arrangement {
+      SpeakerArrangement in[3];
+      int32 numIns;
+      SpeakerArrangement out;
+      tresult want;
+    };
+    const Arrangement cases[] = {
+        {{own, own}, ins, own, kResultTrue},
+        {{other, other}, ins, other, kResultFalse},
+        {{own, own}, ins, other, kResultFalse},
+        {{own, other}, ins, own, c.sideChain ? kResultFalse : kResultTrue},
+        {{own, own, own}, ins + 1, own, kResultFalse},
+        {{own}, ins - 1, own, kResultFalse},
+    };
+    for (const Arrangement& a : cases) {
+      SpeakerArrangement out = a.out;
+      SpeakerArrangement in[3] = {a.in[0], a.in[1], a.in[2]};
+      EXPECT_EQ(plugin.processor()->setBusArrangements(in, a.numIns, &out, 1), a.want)
+          << "inputs " << a.numIns << " first " << a.in[0] << " output " << a.out;
+    }
+    SpeakerArrangement got = 0;
+    ASSERT_EQ(plugin.processor()->getBusArrangement(kOutput, 0, got), kResultOk);
+    EXPECT_EQ(got, own);
+  }
+}
+
+TEST(Vst3Module, ThirtyTwoBitSamplesOnly) {
+  Instance plugin(kClasses[0].cid);
+  ASSERT_TRUE(plugin.Ok());
+  EXPECT_EQ(plugin.processor()->canProcessSampleSize(kSample32), kResultTrue);
+  EXPECT_EQ(plugin.processor()->canProcessSampleSize(kSample64), kResultFalse);
+  ProcessSetup setup{kRealtime, kSample64, 512, 48000};
+  EXPECT_EQ(plugin.processor()->setupProcessing(setup), kResultFalse);
+  setup.symbolicSampleSize = kSample32;
+  EXPECT_EQ(plugin.processor()->setupProcessing(setup), kResultOk);
+  setup.sampleRate = 0;
+  EXPECT_EQ(plugin.processor()->setupProcessing(setup), kResultFalse);
+}
+
+// ---- Parameters ----
+
+TEST(Vst3Module, ParametersComeFromTheCore) {
+  Instance plugin(kClasses[1].cid);
+  ASSERT_TRUE(plugin.Ok());
+  IEditController* controller = plugin.controller();
+  ASSERT_EQ(controller->getParameterCount(), kNumParams);
+  for (int i = 0; i < kNumParams; ++i) {
+    SCOPED_TRACE(kParams[i].name);
+    ParameterInfo info;
+    ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
+    EXPECT_EQ(info.id, ParamID(i));
+    EXPECT_EQ(Narrow(info.title), kParams[i].name);
+    EXPECT_EQ(Narrow(info.shortTitle), kParams[i].shortName);
+    std::string unit = kParams[i].unit;
+    EXPECT_EQ(
+        Narrow(info.units),
+        unit.substr(unit.find_first_not_of(' ') == std::string::npos ? unit.size() : unit.find_first_not_of(' ')));
+    EXPECT_EQ(info.stepCount, IsSwitch(i) ? 1 : 0);
+    EXPECT_EQ(info.defaultNormalizedValue, double(kParams[i].defaultValue));
+    EXPECT_EQ((info.flags & ParameterInfo::kCanAutomate) != 0, i != param::Reserved);
+    EXPECT_EQ((info.flags & ParameterInfo::kIsHidden) != 0, i == param::Reserved);
+
+    // Texts both ways, through the core's.
+    for (const float v : {0.0f, 0.3f, 1.0f}) {
+      String128 text;
+      ASSERT_EQ(controller->getParamStringByValue(i, v, text), kResultOk);
+      char want[kDisplayTextMax + 1];
+      FormatParameterValue(i, v, want);
+      EXPECT_EQ(Narrow(text), want);
+      ParamValue back = -1;
+      ASSERT_EQ(controller->getParamValueByString(i, text, back), kResultOk);
+      char again[kDisplayTextMax + 1];
+      FormatParameterValue(i, static_cast<float>(back), again);
+      EXPECT_STREQ(again, want);
+    }
+  }
+  ParameterInfo info;
+  EXPECT_EQ(controller->getParameterInfo(kNumParams, info), kInvalidArgument);
+  EXPECT_EQ(controller->getParameterInfo(-1, info), kInvalidArgument);
+  String128 text;
+  EXPECT_EQ(controller->getParamStringByValue(kNumParams, 0.5, text), kInvalidArgument);
+  ParamValue v = 0.25;
+  TChar junk[] = u"abc";
+  TChar foreign[] = {u'-', u'1', 0x00B0, 0};
+  EXPECT_EQ(controller->getParamValueByString(param::Threshold, junk, v), kResultFalse);
+  EXPECT_EQ(controller->getParamValueByString(param::Threshold, foreign, v), kResultFalse);
+  EXPECT_EQ(v, 0.25);
+
+  // Values set through the controller are the processor's.
+  EXPECT_EQ(controller->setParamNormalized(param::Attack, 0.75), kResultOk);
+  EXPECT_FLOAT_EQ(controller->getParamNormalized(param::Attack), 0.75f);
+  EXPECT_EQ(controller->setParamNormalized(kNumParams, 0.5), kInvalidArgument);
+}
+
+// ---- Processing ----
+
+// The host's side of one block's parameter changes.
+class Queue final : public IParamValueQueue {
+ public:
+  Queue(ParamID id, std::vector<std::pair<int32, double>> points) : id_(id), points_(std::move(points)) {}
+  tresult QVX_VST3_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 QVX_VST3_API addRef() override { return 1; }
+  uint32 QVX_VST3_API release() override { return 1; }
+  ParamID QVX_VST3_API getParameterId() override { return id_; }
+  int32 QVX_VST3_API getPointCount() override { return static_cast<int32>(points_.size()); }
+  tresult QVX_VST3_API getPoint(int32 index, int32& offset, ParamValue& value) override {
+    if (index < 0 || index >= getPointCount()) return kInvalidArgument;
+    offset = points_[index].first;
+    value = points_[index].second;
+    return kResultOk;
+  }
+  tresult QVX_VST3_API addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
+
+ private:
+  ParamID id_;
+  std::vector<std::pair<int32, double>> points_;
+};
+
+class Changes final : public IParameterChanges {
+ public:
+  explicit Changes(std::vector<Queue> queues) : queues_(std::move(queues)) {}
+  tresult QVX_VST3_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 QVX_VST3_API addRef() override { return 1; }
+  uint32 QVX_VST3_API release() override { return 1; }
+  int32 QVX_VST3_API getParameterCount() override { return static_cast<int32>(queues_.size()); }
+  IParamValueQueue* QVX_VST3_API getParameterData(int32 index) override {
+    return index >= 0 && index < getParameterCount() ? &queues_[index] : nullptr;
+  }
+  IParamValueQueue* QVX_VST3_API addParameterData(const ParamID&, int32&) override { return nullptr; }
+
+ private:
+  std::vector<Queue> queues_;
+};
+
+float MainSignal(int frame, int channel) {
+  return 0.6f * std::sin(0.031f * float(frame) + 0.7f * float(channel)) * (frame % 1000 < 500 ? 1.0f : 0.2f);
+}
+float KeySignal(int frame) { return 0.9f * std::sin(0.007f * float(frame)); }
+
+// A change of a value at a frame, for the plug-in and for the reference.
+struct Change {
+  int param;
+  int frame;  // in the whole run
+  float value;
+};
+
+// Runs the class for frames frames in blocks of block, the changes given to
+// it as value queues, and the core processor over the same signal with each
+// change set where its piece starts; compares every sample.
+template <ChannelLayout L>
+void CompareWithCore(const char* cid, int frames, int block, const std::vector<Change>& changes, bool key) {
+  constexpr LayoutTraits t = TraitsOf(L);
+  constexpr int main = t.stereo ? 2 : 1;
+  constexpr double kRate = 48000;
+  Instance plugin(cid);
+  ASSERT_TRUE(plugin.Ok());
+  ProcessSetup setup{kRealtime, kSample32, block, kRate};
+  ASSERT_EQ(plugin.processor()->setupProcessing(setup), kResultOk);
+  if (t.hasSideChain) {
+    ASSERT_EQ(plugin.component()->activateBus(kAudio, kInput, 1, key), kResultOk);
+  }
+  ASSERT_EQ(plugin.component()->setActive(true), kResultOk);
+  ASSERT_EQ(plugin.processor()->setProcessing(true), kResultOk);
+
+  Processor<L> reference;
+  reference.SetSampleRate(static_cast<float>(kRate));
+  reference.Resume();
+
+  for (int start = 0; start < frames; start += block) {
+    const int n = std::min(block, frames - start);
+    std::vector<std::vector<float>> in(t.numInputs, std::vector<float>(n)), out(t.numOutputs, std::vector<float>(n));
+    for (int f = 0; f < n; ++f)
+      for (int c = 0; c < t.numInputs; ++c) in[c][f] = c < main ? MainSignal(start + f, c) : KeySignal(start + f);
+
+    // The plug-in: this block's changes as queues, one per parameter.
+    std::vector<Queue> queues;
+    for (int p = 0; p < kNumParams; ++p) {
+      std::vector<std::pair<int32, double>> points;
+      for (const Change& change : changes)
+        if (change.param == p && change.frame >= start && change.frame < start + n)
+          points.emplace_back(change.frame - start, change.value);
+      if (!points.empty()) queues.emplace_back(ParamID(p), std::move(points));
+    }
+    Changes parameterChanges(std::move(queues));
+    std::vector<float*> mainIn, sideIn, mainOut;
+    for (int c = 0; c < main; ++c) mainIn.push_back(in[c].data());
+    for (int c = main; c < t.numInputs; ++c) sideIn.push_back(in[c].data());
+    for (int c = 0; c < t.numOutputs; ++c) mainOut.push_back(out[c].data());
+    AudioBusBuffers inputs[2] = {};
+    inputs[0].numChannels = main;
+    inputs[0].channelBuffers32 = mainIn.data();
+    inputs[1].numChannels = main;
+    inputs[1].channelBuffers32 = sideIn.data();
+    AudioBusBuffers output = {};
+    output.numChannels = main;
+    output.channelBuffers32 = mainOut.data();
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = n;
+    data.numInputs = t.hasSideChain ? 2 : 1;  // an inactive bus's buffers come too, and are not read
+    data.numOutputs = 1;
+    data.inputs = inputs;
+    data.outputs = &output;
+    data.inputParameterChanges = &parameterChanges;
+    ASSERT_EQ(plugin.processor()->process(data), kResultOk);
+
+    // The reference: cut where the changes fall, silence for an inactive key.
+    if (t.hasSideChain && !key)
+      for (int c = main; c < t.numInputs; ++c) std::fill(in[c].begin(), in[c].end(), 0.0f);
+    std::vector<std::vector<float>> want(t.numOutputs, std::vector<float>(n));
+    int at = 0;
+    while (at < n) {
+      int next = n;
+      for (const Change& change : changes) {
+        const int local = change.frame - start;
+        if (local == at) reference.SetParameter(change.param, change.value);
+        if (local > at && local < next) next = local;
+      }
+      const float* pin[4] = {};
+      float* pout[2] = {};
+      for (int c = 0; c < t.numInputs; ++c) pin[c] = in[c].data() + at;
+      for (int c = 0; c < t.numOutputs; ++c) pout[c] = want[c].data() + at;
+      reference.Process(pin, pout, next - at);
+      at = next;
+    }
+    for (int c = 0; c < t.numOutputs; ++c)
+      for (int f = 0; f < n; ++f)
+        ASSERT_NEAR(out[c][f], want[c][f], kTolerance) << "channel " << c << " frame " << start + f;
+  }
+  plugin.processor()->setProcessing(false);
+  plugin.component()->setActive(false);
+}
+
+TEST(Vst3Module, SoundIsTheCoresWithChangesAtTheirFrames) {
+  // Several changes in one block, two in one queue, one on the block's first
+  // frame, one on its last; the side chain keyed and not.
+  const std::vector<Change> changes = {
+      {param::Threshold, 100, 0.2f},   {param::Ratio, 100, 0.9f},    {param::Threshold, 301, 0.05f},
+      {param::Attack, 512, 0.0f},      {param::Mix, 1023, 0.5f},     {param::SideChain, 700, 1.0f},
+      {param::OutputGain, 1500, 0.7f}, {param::Release, 2047, 0.1f},
+  };
+  CompareWithCore<ChannelLayout::Stereo>(kClasses[0].cid, 4096, 512, changes, false);
+  CompareWithCore<ChannelLayout::StereoSideChain>(kClasses[1].cid, 4096, 512, changes, true);
+  CompareWithCore<ChannelLayout::StereoSideChain>(kClasses[1].cid, 4096, 512, changes, false);
+  CompareWithCore<ChannelLayout::MonoSideChain>(kClasses[2].cid, 4096, 512, changes, true);
+}
+
+TEST(Vst3Module, ChangeLandsOnItsOwnFrame) {
+  // The same change one frame later sounds different from the frame on: the
+  // comparison above could not pass with a block-wise application.
+  const auto run = [](int frame) {
+    Instance plugin(kClasses[0].cid);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000};
+    plugin.processor()->setupProcessing(setup);
+    plugin.component()->setActive(true);
+    std::vector<float> l(512), r(512);
+    for (int f = 0; f < 512; ++f) l[f] = r[f] = MainSignal(f, 0);
+    float* io[2] = {l.data(), r.data()};
+    AudioBusBuffers in{2, 0, {io}}, out{2, 0, {io}};
+    Changes changes({Queue(param::OutputGain, {{frame, 1.0}})});
+    ProcessData data{kRealtime, kSample32, 512, 1, 1, &in, &out, &changes, nullptr, nullptr, nullptr, nullptr};
+    plugin.processor()->process(data);
+    return l;
+  };
+  const std::vector<float> at200 = run(200), at201 = run(201);
+  EXPECT_NEAR(at200[199], at201[199], kTolerance);
+  EXPECT_GT(std::abs(at200[200] - at201[200]), 100 * kTolerance);
+}
+
+}  // namespace
+}  // namespace qvx::test
