@@ -6,7 +6,9 @@
 // is cut at each point and every piece goes through the processor, which
 // takes the new value at the start of the next piece. The side chain is an
 // auxiliary input bus, inactive until the host activates it; while it is
-// inactive or left out, the detector's side-chain inputs read silence.
+// inactive or left out, the detector's side-chain inputs read silence. The
+// component's state is the byte stream of state.h: the values, the program
+// and the programs' names.
 #include "formats/vst3/plugin.h"
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 #include "core/parameter_text.h"
 #include "core/parameters.h"
 #include "core/processor.h"
+#include "core/text.h"
+#include "formats/vst3/state.h"
 
 namespace qvx {
 namespace {
@@ -148,9 +152,37 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
     return kResultOk;
   }
 
-  // No saved state yet.
-  tresult LoadState(IBStream*) noexcept override { return kNotImplemented; }
-  tresult SaveState(IBStream*) noexcept override { return kNotImplemented; }
+  // Reads exactly one state of ours; nothing changes unless all of it is.
+  tresult LoadState(IBStream* stream) noexcept override {
+    if (!stream) return kInvalidArgument;
+    std::uint8_t bytes[kVst3StateBytes];
+    if (!ReadFully(stream, bytes, kVst3StateHeaderBytes) || !Vst3StateHeaderValid(bytes) ||
+        !ReadFully(stream, bytes + kVst3StateHeaderBytes, kVst3StateBytes - kVst3StateHeaderBytes))
+      return kResultFalse;
+    Vst3State state;
+    if (!DecodeVst3State(bytes, state)) return kResultFalse;
+    for (int p = 0; p < kNumPrograms; ++p) processor_.SetProgramName(p, state.names[p]);
+    if (state.program != processor_.CurrentProgram()) processor_.SelectProgram(state.program);
+    for (int i = 0; i < kNumParams; ++i) processor_.SetParameter(i, state.values[i]);
+    return kResultOk;
+  }
+
+  tresult SaveState(IBStream* stream) noexcept override {
+    if (!stream) return kInvalidArgument;
+    Vst3State state{};
+    for (int i = 0; i < kNumParams; ++i) state.values[i] = processor_.Parameter(i);
+    state.program = processor_.CurrentProgram();
+    for (int p = 0; p < kNumPrograms; ++p) CopyText(state.names[p], processor_.ProgramName(p), sizeof(state.names[p]));
+    std::uint8_t bytes[kVst3StateBytes];
+    EncodeVst3State(state, bytes);
+    for (std::size_t done = 0; done < kVst3StateBytes;) {
+      int32 written = 0;
+      const tresult result = stream->write(bytes + done, static_cast<int32>(kVst3StateBytes - done), &written);
+      if (result != kResultOk || written <= 0 || std::size_t(written) > kVst3StateBytes - done) return kResultFalse;
+      done += static_cast<std::size_t>(written);
+    }
+    return kResultOk;
+  }
 
   // ---- IAudioProcessor ----
 
@@ -379,6 +411,17 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
       processor_.Process(in, o, n);
       done += n;
     }
+  }
+
+  static bool ReadFully(IBStream* stream, std::uint8_t* to, std::size_t size) noexcept {
+    for (std::size_t done = 0; done < size;) {
+      int32 read = 0;
+      if (stream->read(to + done, static_cast<int32>(size - done), &read) != kResultOk || read <= 0 ||
+          std::size_t(read) > size - done)
+        return false;
+      done += static_cast<std::size_t>(read);
+    }
+    return true;
   }
 
   std::atomic<uint32> refs_{1};

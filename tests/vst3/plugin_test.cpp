@@ -2,10 +2,12 @@
 // GetPluginFactory, createInstance) and driven through its interfaces: the
 // factory's classes and their ids, the interfaces and their references, the
 // buses, the parameters, the sound held against the core processor driven
-// with the same values at the same frames.
+// with the same values at the same frames, and the state, which comes back
+// whole or not at all.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -15,6 +17,7 @@
 #include "core/parameters.h"
 #include "core/processor.h"
 #include "formats/vst3/abi.h"
+#include "formats/vst3/state.h"
 
 namespace qvx::test {
 namespace {
@@ -480,6 +483,141 @@ TEST(Vst3Module, ChangeLandsOnItsOwnFrame) {
   const std::vector<float> at200 = run(200), at201 = run(201);
   EXPECT_NEAR(at200[199], at201[199], kTolerance);
   EXPECT_GT(std::abs(at200[200] - at201[200]), 100 * kTolerance);
+}
+
+// ---- State ----
+
+class MemoryStream final : public IBStream {
+ public:
+  MemoryStream() = default;
+  explicit MemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  tresult QVX_VST3_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 QVX_VST3_API addRef() override { return 1; }
+  uint32 QVX_VST3_API release() override { return 1; }
+  // Hands out at most chunk_ bytes a call, as streams over files may.
+  tresult QVX_VST3_API read(void* buffer, int32 n, int32* got) override {
+    const std::size_t take = std::min<std::size_t>({std::size_t(n), bytes_.size() - at_, chunk_});
+    std::memcpy(buffer, bytes_.data() + at_, take);
+    at_ += take;
+    if (got) *got = static_cast<int32>(take);
+    return take > 0 || n == 0 ? kResultOk : kResultFalse;
+  }
+  tresult QVX_VST3_API write(void* buffer, int32 n, int32* written) override {
+    const auto* b = static_cast<const std::uint8_t*>(buffer);
+    bytes_.insert(bytes_.end(), b, b + n);
+    if (written) *written = n;
+    return kResultOk;
+  }
+  tresult QVX_VST3_API seek(int64, int32, int64*) override { return kNotImplemented; }
+  tresult QVX_VST3_API tell(int64* pos) override {
+    *pos = static_cast<int64>(at_);
+    return kResultOk;
+  }
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+  std::size_t Position() const { return at_; }
+  void Chunk(std::size_t n) { chunk_ = n; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+  std::size_t chunk_ = SIZE_MAX;
+};
+
+std::vector<std::uint8_t> Save(IComponent* component) {
+  MemoryStream stream;
+  EXPECT_EQ(component->getState(&stream), kResultOk);
+  return stream.Bytes();
+}
+
+// A state unlike the defaults: every value, another program, a renamed one.
+Vst3State SampleState() {
+  Vst3State state{};
+  for (int i = 0; i < kNumParams; ++i) state.values[i] = float(i + 1) / float(kNumParams + 3);
+  state.program = 7;
+  for (int p = 0; p < kNumPrograms; ++p)
+    std::snprintf(state.names[p], sizeof(state.names[p]), "%s", kFactoryPrograms[p].name);
+  std::snprintf(state.names[7], sizeof(state.names[7]), "%s", "Bass, my own");
+  std::snprintf(state.names[24], sizeof(state.names[24]), "%s", "Twenty-four characters!!");
+  return state;
+}
+
+std::vector<std::uint8_t> Encoded(const Vst3State& state) {
+  std::uint8_t bytes[kVst3StateBytes];
+  EncodeVst3State(state, bytes);
+  return {bytes, bytes + kVst3StateBytes};
+}
+
+TEST(Vst3State, RoundTripThroughTheHostsStream) {
+  const std::vector<std::uint8_t> sample = Encoded(SampleState());
+  for (const ClassCase& c : kClasses) {
+    SCOPED_TRACE(c.name);
+    Instance from(c.cid), to(c.cid);
+    ASSERT_TRUE(from.Ok() && to.Ok());
+    MemoryStream in(sample);
+    in.Chunk(7);
+    ASSERT_EQ(from.component()->setState(&in), kResultOk);
+    EXPECT_EQ(in.Position(), sample.size());
+    for (int i = 0; i < kNumParams; ++i)
+      EXPECT_EQ(float(from.controller()->getParamNormalized(i)), SampleState().values[i]) << kParams[i].name;
+    const std::vector<std::uint8_t> saved = Save(from.component());
+    EXPECT_EQ(saved, sample);  // program, names and values all kept
+
+    // A host's stream holds more after our state: none of it is read.
+    std::vector<std::uint8_t> longer = saved;
+    longer.insert(longer.end(), {1, 2, 3});
+    MemoryStream again(longer);
+    ASSERT_EQ(to.component()->setState(&again), kResultOk);
+    EXPECT_EQ(again.Position(), saved.size());
+    EXPECT_EQ(Save(to.component()), saved);
+  }
+}
+
+TEST(Vst3State, DamagedStreamsChangeNothing) {
+  Instance plugin(kClasses[1].cid);
+  ASSERT_TRUE(plugin.Ok());
+  const std::vector<std::uint8_t> before = Save(plugin.component());
+  const std::vector<std::uint8_t> good = Encoded(SampleState());
+  ASSERT_NE(good, before);
+
+  // Cut at every length.
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    MemoryStream cut(std::vector<std::uint8_t>(good.begin(), good.begin() + n));
+    ASSERT_NE(plugin.component()->setState(&cut), kResultOk) << "cut at " << n;
+    ASSERT_EQ(Save(plugin.component()), before) << "cut at " << n;
+  }
+
+  const auto at = [](std::size_t field) { return kVst3StateHeaderBytes + field; };
+  const std::size_t names = at(4 * kNumParams + 4);
+  const auto u32 = [](std::uint32_t v) {
+    return std::vector<std::uint8_t>{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                     std::uint8_t(v >> 24)};
+  };
+  struct Damage {
+    const char* what;
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Damage damages[] = {
+      {"another format", 0, {'Q', 'V', 'X', '1'}},
+      {"a later version", 4, u32(kVst3StateVersion + 1)},
+      {"version 0", 4, u32(0)},
+      {"a value above 1", at(4 * param::Ratio), u32(std::bit_cast<std::uint32_t>(1.5f))},
+      {"a negative value", at(0), u32(std::bit_cast<std::uint32_t>(-0.25f))},
+      {"NaN", at(4 * param::Mix), u32(0x7FC00000u)},
+      {"a program beyond the bank", at(4 * kNumParams), u32(kNumPrograms)},
+      {"a name without its end", names, std::vector<std::uint8_t>(ProgramBank::kNameCapacity, 'x')},
+      {"bytes after a name's end", names + 20, {'x'}},
+  };
+  for (const Damage& d : damages) {
+    std::vector<std::uint8_t> bytes = good;
+    std::copy(d.bytes.begin(), d.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(d.offset));
+    MemoryStream stream(bytes);
+    EXPECT_EQ(plugin.component()->setState(&stream), kResultFalse) << d.what;
+    EXPECT_EQ(Save(plugin.component()), before) << d.what;
+  }
 }
 
 }  // namespace
