@@ -2,9 +2,12 @@
 // edit controller: the host finds the controller by asking the component for
 // it, and the two never need to exchange messages, since both read the same
 // processor. Parameters are the core's 20 by index (ids 0..19) as normalized
-// values 0..1; a value queue's points land at their sample offsets: the block
-// is cut at each point and every piece goes through the processor, which
-// takes the new value at the start of the next piece. The side chain is an
+// values 0..1, and the programs are one more, "Program" (id 20, the 25
+// programs over 0..1), which hosts can set and automate: a new program applies
+// its values at the point's frame, and the host hears of them as the plug-in's
+// own changes at that frame. A value queue's points land at their sample
+// offsets: the block is cut at each point and every piece goes through the
+// processor, which takes the new value at the start of the next piece. The side chain is an
 // auxiliary input bus, inactive until the host activates it; while it is
 // inactive or left out, the detector's side-chain inputs read silence. The
 // component's state is the byte stream of state.h: the values, the program
@@ -19,6 +22,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/parameter_text.h"
 #include "core/parameters.h"
@@ -44,7 +48,18 @@ void CopyToString128(String128 out, const char* text) noexcept {
   out[i] = 0;
 }
 
+// The programs' parameter, after the core's 20: 0..24 over 0..1.
+constexpr ParamID kProgramParam = kNumParams;
+constexpr int32 kVst3NumParams = kNumParams + 1;
+
 bool ValidParam(ParamID id) noexcept { return id < ParamID(kNumParams); }
+
+// The program a normalized value stands for: the nearest, within 0..24.
+int ProgramOf(double value) noexcept {
+  const double n = std::floor(value * (kNumPrograms - 1) + 0.5);
+  return !(n >= 0) ? 0 : (n > kNumPrograms - 1 ? kNumPrograms - 1 : static_cast<int>(n));
+}
+double NormalizedProgram(int program) noexcept { return double(program) / double(kNumPrograms - 1); }
 
 // The component and the controller each have a setState and a getState of
 // the same form: these two parts tell them apart.
@@ -218,7 +233,7 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
   // Audio thread. No allocation, no lock.
   tresult QVX_VST3_API process(ProcessData& data) noexcept override {
     if (data.symbolicSampleSize != kSample32) return kInvalidArgument;
-    QueueCursors cursors(data.inputParameterChanges);
+    QueueCursors cursors(data.inputParameterChanges, data.outputParameterChanges);
     const int32 frames = data.numSamples;
     float* const* out = data.numOutputs > 0 && data.outputs && data.outputs[0].numChannels >= kChannels
                             ? data.outputs[0].channelBuffers32
@@ -270,9 +285,19 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
   // The component's state is this object's own: nothing to take over.
   tresult QVX_VST3_API setComponentState(IBStream*) noexcept override { return kResultOk; }
 
-  int32 QVX_VST3_API getParameterCount() noexcept override { return kNumParams; }
+  int32 QVX_VST3_API getParameterCount() noexcept override { return kVst3NumParams; }
 
   tresult QVX_VST3_API getParameterInfo(int32 index, ParameterInfo& info) noexcept override {
+    if (index == int32(kProgramParam)) {
+      std::memset(&info, 0, sizeof(info));
+      info.id = kProgramParam;
+      CopyToString128(info.title, "Program");
+      CopyToString128(info.shortTitle, "Program");
+      info.stepCount = kNumPrograms - 1;
+      info.unitId = kRootUnitId;
+      info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsList | ParameterInfo::kIsProgramChange;
+      return kResultOk;
+    }
     if (index < 0 || index >= kNumParams) return kInvalidArgument;
     const ParamInfo& param = kParams[index];
     std::memset(&info, 0, sizeof(info));
@@ -292,6 +317,10 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
 
   // The text without the unit: hosts show the unit of the parameter's info.
   tresult QVX_VST3_API getParamStringByValue(ParamID id, ParamValue value, String128 string) noexcept override {
+    if (id == kProgramParam && string) {
+      CopyToString128(string, processor_.ProgramName(ProgramOf(value)));
+      return kResultOk;
+    }
     if (!ValidParam(id) || !string) return kInvalidArgument;
     char text[kDisplayTextMax + 1];
     FormatParameterValue(static_cast<int>(id), ClampNormalized(static_cast<float>(value)), text);
@@ -300,12 +329,20 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
   }
 
   tresult QVX_VST3_API getParamValueByString(ParamID id, TChar* string, ParamValue& value) noexcept override {
-    if (!ValidParam(id) || !string) return kInvalidArgument;
+    if ((!ValidParam(id) && id != kProgramParam) || !string) return kInvalidArgument;
     char text[kTypedTextMax + 1];
     std::size_t n = 0;
     for (; string[n]; ++n) {
       if (n == kTypedTextMax || string[n] > 0x7E) return kResultFalse;  // not a text of ours
       text[n] = static_cast<char>(string[n]);
+    }
+    if (id == kProgramParam) {  // a program's name
+      for (int p = 0; p < kNumPrograms; ++p)
+        if (std::string_view(processor_.ProgramName(p)) == std::string_view(text, n)) {
+          value = NormalizedProgram(p);
+          return kResultOk;
+        }
+      return kResultFalse;
     }
     const std::optional<float> parsed = ParseParameterText(static_cast<int>(id), std::string_view(text, n));
     if (!parsed) return kResultFalse;
@@ -318,9 +355,17 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
   ParamValue QVX_VST3_API plainParamToNormalized(ParamID, ParamValue value) noexcept override { return value; }
 
   ParamValue QVX_VST3_API getParamNormalized(ParamID id) noexcept override {
+    if (id == kProgramParam) return NormalizedProgram(processor_.CurrentProgram());
     return ValidParam(id) ? processor_.Parameter(static_cast<int>(id)) : 0.0;
   }
+  // Another program here comes into force at once; the host, which chose it,
+  // reads its values back.
   tresult QVX_VST3_API setParamNormalized(ParamID id, ParamValue value) noexcept override {
+    if (id == kProgramParam) {
+      const int program = ProgramOf(value);
+      if (program != processor_.CurrentProgram()) processor_.SelectProgram(program);
+      return kResultOk;
+    }
     if (!ValidParam(id)) return kInvalidArgument;
     processor_.SetParameter(static_cast<int>(id), static_cast<float>(value));
     return kResultOk;
@@ -341,7 +386,7 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
   // sample offsets.
   class QueueCursors {
    public:
-    explicit QueueCursors(IParameterChanges* changes) noexcept {
+    QueueCursors(IParameterChanges* changes, IParameterChanges* told) noexcept : told_(told) {
       if (!changes) return;
       const int32 n = changes->getParameterCount();
       for (int32 i = 0; i < n && count_ < kMaxQueues; ++i)
@@ -350,6 +395,13 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
           id_[count_] = queue->getParameterId();
           points_[count_] = queue->getPointCount();
           next_[count_] = 0;
+          // The programs' queue goes first: values set on the frame of a
+          // program change are set over the program's.
+          if (id_[count_] == kProgramParam) {
+            std::swap(queues_[0], queues_[count_]);
+            std::swap(id_[0], id_[count_]);
+            std::swap(points_[0], points_[count_]);
+          }
           ++count_;
         }
     }
@@ -367,8 +419,26 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
           }
           if (at > offset) break;
           ++next_[q];
-          if (ValidParam(id_[q])) processor.SetParameter(static_cast<int>(id_[q]), static_cast<float>(value));
+          if (ValidParam(id_[q]))
+            processor.SetParameter(static_cast<int>(id_[q]), static_cast<float>(value));
+          else if (id_[q] == kProgramParam)
+            SelectProgram(processor, ProgramOf(value), at);
         }
+    }
+
+    // Another program comes into force at offset: the host hears of its
+    // values as changes of the plug-in's own at that offset.
+    void SelectProgram(Processor<L>& processor, int program, int32 offset) noexcept {
+      if (program == processor.CurrentProgram()) return;
+      processor.SelectProgram(program);
+      if (!told_) return;
+      const int32 at = offset == INT32_MAX ? 0 : offset;
+      for (int i = 0; i < kNumParams; ++i) {
+        int32 index = 0;
+        const ParamID id = static_cast<ParamID>(i);
+        if (IParamValueQueue* queue = told_->addParameterData(id, index))
+          queue->addPoint(at, processor.Parameter(i), index);
+      }
     }
 
     // The offset of the earliest point not yet set; INT32_MAX if none.
@@ -389,6 +459,7 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
     int32 points_[kMaxQueues];
     int32 next_[kMaxQueues];
     int32 count_ = 0;
+    IParameterChanges* told_;
   };
 
   // Processes frames frames from offset at; a missing input reads silence.

@@ -254,7 +254,7 @@ TEST(Vst3Module, ParametersComeFromTheCore) {
   Instance plugin(kClasses[1].cid);
   ASSERT_TRUE(plugin.Ok());
   IEditController* controller = plugin.controller();
-  ASSERT_EQ(controller->getParameterCount(), kNumParams);
+  ASSERT_EQ(controller->getParameterCount(), kNumParams + 1);  // and the programs
   for (int i = 0; i < kNumParams; ++i) {
     SCOPED_TRACE(kParams[i].name);
     ParameterInfo info;
@@ -286,10 +286,10 @@ TEST(Vst3Module, ParametersComeFromTheCore) {
     }
   }
   ParameterInfo info;
-  EXPECT_EQ(controller->getParameterInfo(kNumParams, info), kInvalidArgument);
+  EXPECT_EQ(controller->getParameterInfo(kNumParams + 1, info), kInvalidArgument);
   EXPECT_EQ(controller->getParameterInfo(-1, info), kInvalidArgument);
   String128 text;
-  EXPECT_EQ(controller->getParamStringByValue(kNumParams, 0.5, text), kInvalidArgument);
+  EXPECT_EQ(controller->getParamStringByValue(kNumParams + 1, 0.5, text), kInvalidArgument);
   ParamValue v = 0.25;
   TChar junk[] = u"abc";
   TChar foreign[] = {u'-', u'1', 0x00B0, 0};
@@ -300,7 +300,41 @@ TEST(Vst3Module, ParametersComeFromTheCore) {
   // Values set through the controller are the processor's.
   EXPECT_EQ(controller->setParamNormalized(param::Attack, 0.75), kResultOk);
   EXPECT_FLOAT_EQ(controller->getParamNormalized(param::Attack), 0.75f);
-  EXPECT_EQ(controller->setParamNormalized(kNumParams, 0.5), kInvalidArgument);
+  EXPECT_EQ(controller->setParamNormalized(kNumParams + 1, 0.5), kInvalidArgument);
+}
+
+TEST(Vst3Module, ProgramsAreAListParameter) {
+  Instance plugin(kClasses[0].cid);
+  ASSERT_TRUE(plugin.Ok());
+  IEditController* controller = plugin.controller();
+  const ParamID program = kNumParams;
+  ParameterInfo info;
+  ASSERT_EQ(controller->getParameterInfo(program, info), kResultOk);
+  EXPECT_EQ(info.id, program);
+  EXPECT_EQ(Narrow(info.title), "Program");
+  EXPECT_EQ(info.stepCount, kNumPrograms - 1);
+  EXPECT_NE(info.flags & ParameterInfo::kIsProgramChange, 0);
+  EXPECT_NE(info.flags & ParameterInfo::kIsList, 0);
+  for (int p : {0, 3, 24}) {
+    String128 text;
+    ASSERT_EQ(controller->getParamStringByValue(program, p / 24.0, text), kResultOk);
+    EXPECT_EQ(Narrow(text), kFactoryPrograms[p].name);
+  }
+  ParamValue value = -1;
+  TChar vocal[] = u"Vocal";
+  ASSERT_EQ(controller->getParamValueByString(program, vocal, value), kResultOk);
+  EXPECT_DOUBLE_EQ(value, 3 / 24.0);
+  TChar unknown[] = u"No such program";
+  EXPECT_EQ(controller->getParamValueByString(program, unknown, value), kResultFalse);
+
+  // Set by the host: the program's values come into force; the same program
+  // again keeps the edits made since.
+  ASSERT_EQ(controller->setParamNormalized(program, 3 / 24.0), kResultOk);
+  EXPECT_DOUBLE_EQ(controller->getParamNormalized(program), 3 / 24.0);
+  EXPECT_FLOAT_EQ(float(controller->getParamNormalized(param::Ratio)), kFactoryPrograms[3].values[param::Ratio]);
+  controller->setParamNormalized(param::Ratio, 0.125);
+  controller->setParamNormalized(program, 3 / 24.0 + 0.01);
+  EXPECT_FLOAT_EQ(float(controller->getParamNormalized(param::Ratio)), 0.125f);
 }
 
 // ---- Processing ----
@@ -323,7 +357,11 @@ class Queue final : public IParamValueQueue {
     value = points_[index].second;
     return kResultOk;
   }
-  tresult QVX_VST3_API addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
+  tresult QVX_VST3_API addPoint(int32 offset, ParamValue value, int32& index) override {
+    index = getPointCount();
+    points_.emplace_back(offset, value);
+    return kResultOk;
+  }
 
  private:
   ParamID id_;
@@ -332,7 +370,7 @@ class Queue final : public IParamValueQueue {
 
 class Changes final : public IParameterChanges {
  public:
-  explicit Changes(std::vector<Queue> queues) : queues_(std::move(queues)) {}
+  explicit Changes(std::vector<Queue> queues = {}) : queues_(std::move(queues)) { queues_.reserve(64); }
   tresult QVX_VST3_API queryInterface(const TUID, void** obj) override {
     *obj = nullptr;
     return kNoInterface;
@@ -343,7 +381,12 @@ class Changes final : public IParameterChanges {
   IParamValueQueue* QVX_VST3_API getParameterData(int32 index) override {
     return index >= 0 && index < getParameterCount() ? &queues_[index] : nullptr;
   }
-  IParamValueQueue* QVX_VST3_API addParameterData(const ParamID&, int32&) override { return nullptr; }
+  IParamValueQueue* QVX_VST3_API addParameterData(const ParamID& id, int32& index) override {
+    for (index = 0; index < getParameterCount(); ++index)
+      if (queues_[index].getParameterId() == id) return &queues_[index];
+    queues_.emplace_back(id, std::vector<std::pair<int32, double>>{});
+    return &queues_.back();
+  }
 
  private:
   std::vector<Queue> queues_;
@@ -391,7 +434,7 @@ void CompareWithCore(const char* cid, int frames, int block, const std::vector<C
 
     // The plug-in: this block's changes as queues, one per parameter.
     std::vector<Queue> queues;
-    for (int p = 0; p < kNumParams; ++p) {
+    for (int p = 0; p <= kNumParams; ++p) {
       std::vector<std::pair<int32, double>> points;
       for (const Change& change : changes)
         if (change.param == p && change.frame >= start && change.frame < start + n)
@@ -431,7 +474,12 @@ void CompareWithCore(const char* cid, int frames, int block, const std::vector<C
       int next = n;
       for (const Change& change : changes) {
         const int local = change.frame - start;
-        if (local == at) reference.SetParameter(change.param, change.value);
+        if (local == at && change.param == kNumParams) {
+          const int program = static_cast<int>(std::lround(change.value * (kNumPrograms - 1)));
+          if (program != reference.CurrentProgram()) reference.SelectProgram(program);
+        } else if (local == at) {
+          reference.SetParameter(change.param, change.value);
+        }
         if (local > at && local < next) next = local;
       }
       const float* pin[4] = {};
@@ -451,11 +499,14 @@ void CompareWithCore(const char* cid, int frames, int block, const std::vector<C
 
 TEST(Vst3Module, SoundIsTheCoresWithChangesAtTheirFrames) {
   // Several changes in one block, two in one queue, one on the block's first
-  // frame, one on its last; the side chain keyed and not.
+  // frame, one on its last; program changes (a value set on the same frame
+  // goes over the program's; the program in force again changes nothing);
+  // the side chain keyed and not.
   const std::vector<Change> changes = {
-      {param::Threshold, 100, 0.2f},   {param::Ratio, 100, 0.9f},    {param::Threshold, 301, 0.05f},
-      {param::Attack, 512, 0.0f},      {param::Mix, 1023, 0.5f},     {param::SideChain, 700, 1.0f},
-      {param::OutputGain, 1500, 0.7f}, {param::Release, 2047, 0.1f},
+      {param::Threshold, 100, 0.2f},   {param::Ratio, 100, 0.9f},     {param::Threshold, 301, 0.05f},
+      {param::Attack, 512, 0.0f},      {param::Mix, 1023, 0.5f},      {param::SideChain, 700, 1.0f},
+      {param::OutputGain, 1500, 0.7f}, {param::Release, 2047, 0.1f},  {kNumParams, 2500, 5 / 24.0f},
+      {param::Threshold, 2500, 0.3f},  {kNumParams, 3000, 5 / 24.0f}, {kNumParams, 3333, 0.0f},
   };
   CompareWithCore<ChannelLayout::Stereo>(kClasses[0].cid, 4096, 512, changes, false);
   CompareWithCore<ChannelLayout::StereoSideChain>(kClasses[1].cid, 4096, 512, changes, true);
@@ -483,6 +534,40 @@ TEST(Vst3Module, ChangeLandsOnItsOwnFrame) {
   const std::vector<float> at200 = run(200), at201 = run(201);
   EXPECT_NEAR(at200[199], at201[199], kTolerance);
   EXPECT_GT(std::abs(at200[200] - at201[200]), 100 * kTolerance);
+}
+
+TEST(Vst3Module, ProgramChangeIsToldBackAtItsFrame) {
+  Instance plugin(kClasses[0].cid);
+  ASSERT_TRUE(plugin.Ok());
+  ProcessSetup setup{kRealtime, kSample32, 512, 48000};
+  plugin.processor()->setupProcessing(setup);
+  plugin.component()->setActive(true);
+  std::vector<float> l(512), r(512);
+  float* io[2] = {l.data(), r.data()};
+  AudioBusBuffers in{2, 0, {io}}, out{2, 0, {io}};
+  const auto block = [&](double program, Changes& told) {
+    Changes changes({Queue(kNumParams, {{300, program}})});
+    ProcessData data{kRealtime, kSample32, 512, 1, 1, &in, &out, &changes, &told, nullptr, nullptr, nullptr};
+    return plugin.processor()->process(data);
+  };
+  Changes told;
+  ASSERT_EQ(block(3 / 24.0, told), kResultOk);
+  ASSERT_EQ(told.getParameterCount(), kNumParams);
+  for (int q = 0; q < kNumParams; ++q) {
+    IParamValueQueue* queue = told.getParameterData(q);
+    const int i = static_cast<int>(queue->getParameterId());
+    ASSERT_LT(i, kNumParams);
+    int32 offset = -1;
+    ParamValue value = -1;
+    ASSERT_EQ(queue->getPointCount(), 1);
+    ASSERT_EQ(queue->getPoint(0, offset, value), kResultOk);
+    EXPECT_EQ(offset, 300);
+    EXPECT_FLOAT_EQ(float(value), kFactoryPrograms[3].values[i]) << kParams[i].name;
+  }
+  EXPECT_DOUBLE_EQ(plugin.controller()->getParamNormalized(kNumParams), 3 / 24.0);
+  Changes none;  // the program in force again: nothing to tell
+  ASSERT_EQ(block(3 / 24.0, none), kResultOk);
+  EXPECT_EQ(none.getParameterCount(), 0);
 }
 
 // ---- State ----
