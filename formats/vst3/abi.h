@@ -2,7 +2,8 @@
 // from its published description: the reference-counted base interface with
 // 16-byte interface ids, the factory, the component with its buses and state,
 // the audio processor with its parameter-change queues, the edit controller,
-// the component handler and the byte stream. Interfaces are C++ classes of
+// the component handler, the byte stream, and the editor's view with the
+// host's frame and run loop. Interfaces are C++ classes of
 // pure virtual methods: the layout of their tables is the declaration order.
 // Records, constants and methods keep their published spelling.
 #pragma once
@@ -332,7 +333,70 @@ inline constexpr Uid kIComponentHandlerIid = MakeUid(0x93A0BEA3, 0x0BD045DB, 0x8
 
 enum RestartFlags : int32 { kReloadComponent = 1 << 0, kIoChanged = 1 << 1, kParamValuesChanged = 1 << 2 };
 
-class IPlugView;  // the editor's view, not offered yet
+// ---- The editor's view ----
+
+struct ViewRect {
+  int32 left;
+  int32 top;
+  int32 right;
+  int32 bottom;
+};
+
+// The window systems a view may be embedded in.
+inline constexpr FIDString kPlatformTypeHWND = "HWND";
+inline constexpr FIDString kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+
+class IPlugView;
+
+// The host's side of a view.
+class IPlugFrame : public FUnknown {
+ public:
+  virtual tresult QVX_VST3_API resizeView(IPlugView* view, ViewRect* newSize) = 0;
+};
+inline constexpr Uid kIPlugFrameIid = MakeUid(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
+
+class IPlugView : public FUnknown {
+ public:
+  virtual tresult QVX_VST3_API isPlatformTypeSupported(FIDString type) = 0;
+  virtual tresult QVX_VST3_API attached(void* parent, FIDString type) = 0;
+  virtual tresult QVX_VST3_API removed() = 0;
+  virtual tresult QVX_VST3_API onWheel(float distance) = 0;
+  virtual tresult QVX_VST3_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) = 0;
+  virtual tresult QVX_VST3_API onKeyUp(char16 key, int16 keyCode, int16 modifiers) = 0;
+  virtual tresult QVX_VST3_API getSize(ViewRect* size) = 0;
+  virtual tresult QVX_VST3_API onSize(ViewRect* newSize) = 0;
+  virtual tresult QVX_VST3_API onFocus(TBool state) = 0;
+  virtual tresult QVX_VST3_API setFrame(IPlugFrame* frame) = 0;
+  virtual tresult QVX_VST3_API canResize() = 0;
+  virtual tresult QVX_VST3_API checkSizeConstraint(ViewRect* rect) = 0;
+};
+inline constexpr Uid kIPlugViewIid = MakeUid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
+
+// On Linux the host's run loop drives a view: timers and the file
+// descriptors of its window-system connection, asked of the IPlugFrame.
+using FileDescriptor = int;
+using TimerInterval = uint64;
+
+class IEventHandler : public FUnknown {
+ public:
+  virtual void QVX_VST3_API onFDIsSet(FileDescriptor fd) = 0;
+};
+inline constexpr Uid kIEventHandlerIid = MakeUid(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
+
+class ITimerHandler : public FUnknown {
+ public:
+  virtual void QVX_VST3_API onTimer() = 0;
+};
+inline constexpr Uid kITimerHandlerIid = MakeUid(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
+
+class IRunLoop : public FUnknown {
+ public:
+  virtual tresult QVX_VST3_API registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
+  virtual tresult QVX_VST3_API unregisterEventHandler(IEventHandler* handler) = 0;
+  virtual tresult QVX_VST3_API registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
+  virtual tresult QVX_VST3_API unregisterTimer(ITimerHandler* handler) = 0;
+};
+inline constexpr Uid kIRunLoopIid = MakeUid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
 
 class IEditController : public IPluginBase {
  public:

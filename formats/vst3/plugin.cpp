@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -28,6 +29,8 @@
 #include "core/parameters.h"
 #include "core/processor.h"
 #include "core/text.h"
+#include "editor/panel_layout.h"
+#include "editor/platform/editor_frame.h"
 #include "formats/vst3/state.h"
 
 namespace qvx {
@@ -41,6 +44,16 @@ constexpr int32 kScratchFrames = 256;
 // Value queues followed point by point in one block; a host sends at most
 // one per parameter.
 constexpr int32 kMaxQueues = 64;
+
+// The editor is embedded in a window of the platform's own system. On Linux
+// our X11 window has a display connection of its own, read when the editor is
+// idled: the host's run loop calls the view's timer for it.
+#if defined(_WIN32)
+constexpr FIDString kWindowType = kPlatformTypeHWND;
+#else
+constexpr FIDString kWindowType = kPlatformTypeX11EmbedWindowID;
+#endif
+constexpr TimerInterval kEditorIdleMs = 30;
 
 void CopyToString128(String128 out, const char* text) noexcept {
   int i = 0;
@@ -81,7 +94,7 @@ class ControllerPart : public IEditController {
 };
 
 template <ChannelLayout L>
-class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public ControllerPart {
+class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public ControllerPart, private EditListener {
  public:
   static constexpr LayoutTraits kTraits = TraitsOf(L);
   static constexpr Vst3Identity kIdentity = Vst3IdentityOf(L);
@@ -379,7 +392,11 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
     return kResultOk;
   }
 
-  IPlugView* QVX_VST3_API createView(FIDString) noexcept override { return nullptr; }
+  // The one view there is, "editor"; the host owns the reference.
+  IPlugView* QVX_VST3_API createView(FIDString name) noexcept override {
+    if (!name || std::strcmp(name, "editor") != 0) return nullptr;
+    return new (std::nothrow) View(*this);
+  }
 
  private:
   // The points of every value queue of one block, taken in order of their
@@ -495,8 +512,184 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
     return true;
   }
 
+  // The editor's view: the panel in a child window of the host's, idled by
+  // the host's run loop. It keeps the plug-in alive while the host holds it.
+  // Host's user-interface thread.
+  class View final : public IPlugView, public ITimerHandler, private editor::EditorHost {
+   public:
+    explicit View(Vst3Plugin& plugin) noexcept : plugin_(plugin) { plugin_.addRef(); }
+    ~View() {
+      removed();
+      setFrame(nullptr);
+      plugin_.release();
+    }
+
+    tresult QVX_VST3_API queryInterface(const TUID iid, void** obj) noexcept override {
+      if (!obj) return kInvalidArgument;
+      *obj = nullptr;
+      if (!iid) return kNoInterface;
+      if (SameUid(iid, kFUnknownIid) || SameUid(iid, kIPlugViewIid))
+        *obj = static_cast<IPlugView*>(this);
+      else if (SameUid(iid, kITimerHandlerIid))
+        *obj = static_cast<ITimerHandler*>(this);
+      else
+        return kNoInterface;
+      addRef();
+      return kResultOk;
+    }
+    uint32 QVX_VST3_API addRef() noexcept override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    uint32 QVX_VST3_API release() noexcept override {
+      const uint32 left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+      if (left == 0) delete this;
+      return left;
+    }
+
+    tresult QVX_VST3_API isPlatformTypeSupported(FIDString type) noexcept override {
+      return type && std::strcmp(type, kWindowType) == 0 ? kResultTrue : kResultFalse;
+    }
+
+    // Without the host's run loop (asked of the frame set before) the X11
+    // editor could never move: no window then.
+    tresult QVX_VST3_API attached(void* parent, FIDString type) noexcept override {
+      if (editor_ || !parent || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
+#if !defined(_WIN32)
+      if (!frame_) return kResultFalse;
+      void* loop = nullptr;
+      if (frame_->queryInterface(kIRunLoopIid.bytes, &loop) != kResultOk || !loop) return kResultFalse;
+      runLoop_ = static_cast<IRunLoop*>(loop);
+      if (runLoop_->registerTimer(this, kEditorIdleMs) != kResultOk) {
+        DropRunLoop();
+        return kResultFalse;
+      }
+      timerRegistered_ = true;
+#endif
+      try {
+        // The host sized its window by getSize; the window's own monitor may
+        // ask for another size, which the editor takes if the host makes room.
+        int scale = Scale();
+        const int here = editor::EditorFrame::PreferredScale(parent);
+        if (here != scale &&
+            ResizeEditor(editor::ScaledPx(editor::kPanelWidth, here), editor::ScaledPx(editor::kPanelHeight, here)))
+          scale = here;
+        editor_ = editor::EditorFrame::Open(parent, L, plugin_.processor_, scale, this);
+      } catch (...) {  // out of memory: no window
+        editor_.reset();
+      }
+      if (!editor_) {
+        DropRunLoop();
+        return kResultFalse;
+      }
+      return kResultOk;
+    }
+
+    tresult QVX_VST3_API removed() noexcept override {
+      editor_.reset();  // the window goes before anything it shows
+      DropRunLoop();
+      closedScale_ = 0;  // the next opening reads the user's choice again
+      return kResultOk;
+    }
+
+    tresult QVX_VST3_API onWheel(float) noexcept override { return kResultFalse; }
+    tresult QVX_VST3_API onKeyDown(char16, int16, int16) noexcept override { return kResultFalse; }
+    tresult QVX_VST3_API onKeyUp(char16, int16, int16) noexcept override { return kResultFalse; }
+
+    tresult QVX_VST3_API getSize(ViewRect* size) noexcept override {
+      if (!size) return kInvalidArgument;
+      *size = Rect();
+      return kResultOk;
+    }
+    // The panel has sizes of its own: the host may only confirm the one in
+    // force.
+    tresult QVX_VST3_API onSize(ViewRect* size) noexcept override {
+      if (!size) return kInvalidArgument;
+      const ViewRect own = Rect();
+      return size->right - size->left == own.right && size->bottom - size->top == own.bottom ? kResultTrue
+                                                                                             : kResultFalse;
+    }
+    tresult QVX_VST3_API onFocus(TBool) noexcept override { return kResultOk; }
+    tresult QVX_VST3_API setFrame(IPlugFrame* frame) noexcept override {
+      if (frame == frame_) return kResultOk;
+      if (frame) frame->addRef();
+      if (frame_) frame_->release();
+      frame_ = frame;
+      return kResultOk;
+    }
+    tresult QVX_VST3_API canResize() noexcept override { return kResultFalse; }
+    tresult QVX_VST3_API checkSizeConstraint(ViewRect* rect) noexcept override {
+      if (!rect) return kInvalidArgument;
+      const ViewRect own = Rect();
+      rect->right = rect->left + own.right;
+      rect->bottom = rect->top + own.bottom;
+      return kResultTrue;
+    }
+
+    // ITimerHandler: the host's run loop, on its user-interface thread.
+    void QVX_VST3_API onTimer() noexcept override {
+      if (!editor_) return;
+      try {
+        editor_->Idle();
+      } catch (...) {  // out of memory while drawing: the next tick tries again
+      }
+    }
+
+   private:
+    // The editor asks for another size: the host resizes its window, or not.
+    bool ResizeEditor(int width, int height) override {
+      if (!frame_) return false;
+      ViewRect rect{0, 0, width, height};
+      return frame_->resizeView(this, &rect) == kResultTrue;
+    }
+    // The size the editor opens at: decided when the host first asks, kept
+    // until the editor closes.
+    int Scale() {
+      if (editor_) return editor_->Panel().Scale();
+      if (closedScale_ == 0) closedScale_ = editor::EditorFrame::PreferredScale();
+      return closedScale_;
+    }
+    ViewRect Rect() {
+      const int scale = Scale();
+      return {0, 0, editor::ScaledPx(editor::kPanelWidth, scale), editor::ScaledPx(editor::kPanelHeight, scale)};
+    }
+    void DropRunLoop() noexcept {
+      if (!runLoop_) return;
+      if (timerRegistered_) runLoop_->unregisterTimer(this);
+      timerRegistered_ = false;
+      runLoop_->release();
+      runLoop_ = nullptr;
+    }
+
+    std::atomic<uint32> refs_{1};
+    Vst3Plugin& plugin_;
+    IPlugFrame* frame_ = nullptr;
+    IRunLoop* runLoop_ = nullptr;
+    bool timerRegistered_ = false;
+    std::unique_ptr<editor::EditorFrame> editor_;  // between attached and removed
+    int closedScale_ = 0;
+  };
+
+  // EditListener: the editor's gestures, told to the host's component
+  // handler. User-interface thread.
+  void EditBegun(int index) override {
+    if (handler_) handler_->beginEdit(static_cast<ParamID>(index));
+  }
+  void Edited(int index, float) override {
+    if (handler_) handler_->performEdit(static_cast<ParamID>(index), processor_.Parameter(index));
+  }
+  void EditEnded(int index) override {
+    if (handler_) handler_->endEdit(static_cast<ParamID>(index));
+  }
+  // A program chosen in the editor is in force already: the host hears of
+  // the program and reads every value again.
+  void ProgramChosen(int program) override {
+    if (!handler_) return;
+    handler_->beginEdit(kProgramParam);
+    handler_->performEdit(kProgramParam, NormalizedProgram(program));
+    handler_->endEdit(kProgramParam);
+    handler_->restartComponent(kParamValuesChanged);
+  }
+
   std::atomic<uint32> refs_{1};
-  Processor<L> processor_;
+  Processor<L> processor_{this};
   std::atomic<bool> sideChainActive_{false};
   std::atomic<float> rate_{44100.0f};
   bool active_ = false;

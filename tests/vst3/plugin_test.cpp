@@ -4,7 +4,6 @@
 // buses, the parameters, the sound held against the core processor driven
 // with the same values at the same frames, and the state, which comes back
 // whole or not at all.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -16,101 +15,15 @@
 #include "core/parameter_text.h"
 #include "core/parameters.h"
 #include "core/processor.h"
-#include "formats/vst3/abi.h"
 #include "formats/vst3/state.h"
+#include "tests/vst3/vst3_fixture.h"
 
 namespace qvx::test {
 namespace {
 
-using namespace vst3;
-
 // The core's own dither noise differs from the module's copy: outputs
 // compare within this (the noise is some 1e-8).
 constexpr float kTolerance = 1e-6f;
-
-// ---- The module ----
-
-struct Module {
-  void* library = nullptr;
-  IPluginFactory* factory = nullptr;
-};
-
-const Module& Loaded() {
-  static const Module module = [] {
-    Module m;
-    m.library = dlopen(QVX_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (!m.library) return m;
-    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(m.library, "ModuleEntry"));
-    auto get = reinterpret_cast<GetFactoryProc>(dlsym(m.library, "GetPluginFactory"));
-    if (entry && get && entry(m.library)) m.factory = get();
-    return m;
-  }();
-  return module;
-}
-
-IPluginFactory* Factory() { return Loaded().factory; }
-
-std::string Narrow(const TChar* text) {
-  std::string s;
-  for (; *text; ++text) s += *text < 0x80 ? static_cast<char>(*text) : '?';
-  return s;
-}
-
-template <class I>
-I* Query(FUnknown* object, const Uid& iid) {
-  void* out = nullptr;
-  return object->queryInterface(iid.bytes, &out) == kResultOk ? static_cast<I*>(out) : nullptr;
-}
-
-// The class id bytes as a Linux host reads them: 'V' 'S' 'T', the VST 2
-// unique ID, then "qvx-1" (the VST 2 effect name in lower case) padded to
-// nine bytes.
-struct ClassCase {
-  ChannelLayout layout;
-  const char* name;
-  char cid[17];
-  int channels;
-  bool sideChain;
-};
-const ClassCase kClasses[] = {
-    {ChannelLayout::Stereo, "QVX-1", "VST9Fqlqvx-1\0\0\0\0", 2, false},
-    {ChannelLayout::StereoSideChain, "QVX-1 SC", "VST5ma8qvx-1\0\0\0\0", 2, true},
-    {ChannelLayout::MonoSideChain, "QVX-1 SC Mono", "VSTw9Mrqvx-1\0\0\0\0", 1, true},
-};
-
-// One instance of a class, released at the end.
-class Instance {
- public:
-  explicit Instance(const char* cid) {
-    void* out = nullptr;
-    if (Factory() && Factory()->createInstance(cid, kIComponentIid.bytes, &out) == kResultOk)
-      component_ = static_cast<IComponent*>(out);
-    if (!component_) return;
-    component_->initialize(nullptr);
-    processor_ = Query<IAudioProcessor>(component_, kIAudioProcessorIid);
-    controller_ = Query<IEditController>(component_, kIEditControllerIid);
-  }
-  ~Instance() {
-    if (processor_) processor_->release();
-    if (controller_) controller_->release();
-    if (component_) {
-      component_->terminate();
-      component_->release();
-    }
-  }
-  Instance(const Instance&) = delete;
-  Instance& operator=(const Instance&) = delete;
-
-  bool Ok() const { return component_ && processor_ && controller_; }
-  IComponent* component() const { return component_; }
-  IAudioProcessor* processor() const { return processor_; }
-  IEditController* controller() const { return controller_; }
-
- private:
-  IComponent* component_ = nullptr;
-  IAudioProcessor* processor_ = nullptr;
-  IEditController* controller_ = nullptr;
-};
 
 // ---- Factory, classes and references ----
 

@@ -1,0 +1,248 @@
+// The VST 3 module's editor as a Linux host drives it: the view embedded in
+// a window of ours on a private X server, idled by the timer the view
+// registers with the run loop the host's frame offers, the mouse moved with
+// XTest; the edits come back to the host's component handler as gestures.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/parameters.h"
+#include "editor/panel_layout.h"
+#include "tests/editor/xvfb.h"
+#include "tests/vst3/vst3_fixture.h"
+
+// Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace qvx::test {
+namespace {
+
+using editor::kPanelHeight;
+using editor::kPanelWidth;
+
+// The host's frame, with or without a run loop, that keeps the timers the
+// view registers.
+class HostFrame final : public IPlugFrame, public IRunLoop {
+ public:
+  explicit HostFrame(bool offerRunLoop) : offerRunLoop_(offerRunLoop) {}
+  tresult QVX_VST3_API queryInterface(const TUID iid, void** obj) override {
+    *obj = nullptr;
+    if (SameUid(iid, kIPlugFrameIid)) *obj = static_cast<IPlugFrame*>(this);
+    if (offerRunLoop_ && SameUid(iid, kIRunLoopIid)) *obj = static_cast<IRunLoop*>(this);
+    return *obj ? kResultOk : kNoInterface;
+  }
+  uint32 QVX_VST3_API addRef() override { return 1; }
+  uint32 QVX_VST3_API release() override { return 1; }
+  tresult QVX_VST3_API resizeView(IPlugView*, ViewRect*) override { return kResultFalse; }
+  tresult QVX_VST3_API registerEventHandler(IEventHandler*, FileDescriptor) override { return kResultOk; }
+  tresult QVX_VST3_API unregisterEventHandler(IEventHandler*) override { return kResultOk; }
+  tresult QVX_VST3_API registerTimer(ITimerHandler* handler, TimerInterval) override {
+    timers.push_back(handler);
+    return kResultOk;
+  }
+  tresult QVX_VST3_API unregisterTimer(ITimerHandler* handler) override {
+    std::erase(timers, handler);
+    return kResultOk;
+  }
+  std::vector<ITimerHandler*> timers;
+
+ private:
+  bool offerRunLoop_;
+};
+
+// The host's component handler: what the plug-in told it, in a short form
+// ("[4" begin, "v4" value, "]4" end, "r" restart).
+class Handler final : public IComponentHandler {
+ public:
+  tresult QVX_VST3_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 QVX_VST3_API addRef() override { return 1; }
+  uint32 QVX_VST3_API release() override { return 1; }
+  tresult QVX_VST3_API beginEdit(ParamID id) override { return Log("[", id); }
+  tresult QVX_VST3_API performEdit(ParamID id, ParamValue value) override {
+    values.push_back(value);
+    return Log("v", id);
+  }
+  tresult QVX_VST3_API endEdit(ParamID id) override { return Log("]", id); }
+  tresult QVX_VST3_API restartComponent(int32) override {
+    log += "r";
+    return kResultOk;
+  }
+  std::string log;
+  std::vector<double> values;
+
+ private:
+  tresult Log(const char* what, ParamID id) {
+    log += what + std::to_string(id);
+    return kResultOk;
+  }
+};
+
+IPlugView* CreateView(Instance& plugin, const char* name = "editor") { return plugin.controller()->createView(name); }
+
+// What the view answers without a window.
+TEST(Vst3Editor, ViewWithoutAWindow) {
+  Instance plugin(kClasses[1].cid);
+  ASSERT_TRUE(plugin.Ok());
+  EXPECT_EQ(CreateView(plugin, "another"), nullptr);
+  EXPECT_EQ(CreateView(plugin, nullptr), nullptr);
+  IPlugView* view = CreateView(plugin);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+  EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID "), kResultFalse);
+  ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), kResultOk);
+  EXPECT_EQ(size.right - size.left, kPanelWidth);
+  EXPECT_EQ(size.bottom - size.top, kPanelHeight);
+  EXPECT_EQ(view->canResize(), kResultFalse);
+  ViewRect wanted{10, 10, 900, 900};
+  ASSERT_EQ(view->checkSizeConstraint(&wanted), kResultTrue);
+  EXPECT_EQ(wanted.right - wanted.left, kPanelWidth);
+  EXPECT_EQ(wanted.bottom - wanted.top, kPanelHeight);
+
+  // No frame, or a frame without a run loop: the X11 editor could never
+  // move, so there is none.
+  void* someWindow = reinterpret_cast<void*>(std::uintptr_t(0x123));
+  EXPECT_EQ(view->attached(someWindow, kPlatformTypeX11EmbedWindowID), kResultFalse);
+  HostFrame loopless(false);
+  view->setFrame(&loopless);
+  EXPECT_EQ(view->attached(someWindow, kPlatformTypeX11EmbedWindowID), kResultFalse);
+  view->setFrame(nullptr);
+  EXPECT_EQ(view->release(), 0u);
+}
+
+class Vst3X11Editor : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    if (server) return;
+    server = new Xvfb;
+    if (!server->Start(startError)) {
+      delete server;
+      server = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+
+ protected:
+  void SetUp() override {
+    if (!server) {
+      if (Xvfb::RequiredHere()) FAIL() << "no X server for the editor tests: " << startError;
+      GTEST_SKIP() << "no X server for the editor tests: " << startError;
+    }
+    display = XOpenDisplay(server->DisplayName().c_str());
+    ASSERT_NE(display, nullptr);
+    int event, error, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+  }
+  void TearDown() override {
+    if (display) XCloseDisplay(display);
+  }
+
+  // A host window at the root's corner, unmanaged, as big as the editor.
+  Window HostWindow() {
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    const Window w = XCreateWindow(display, DefaultRootWindow(display), 0, 0, kPanelWidth, kPanelHeight, 0,
+                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
+    XMapRaised(display, w);
+    XSync(display, False);
+    return w;
+  }
+  std::vector<Window> Children(Window w) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    std::vector<Window> list;
+    if (XQueryTree(display, w, &root, &parent, &children, &n)) list.assign(children, children + n);
+    if (children) XFree(children);
+    return list;
+  }
+  // Lets the server deliver, then fires the view's timers as the host's run
+  // loop would.
+  void Idle(const HostFrame& frame, int rounds = 3) {
+    for (int i = 0; i < rounds; ++i) {
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      for (ITimerHandler* timer : frame.timers) timer->onTimer();
+    }
+  }
+  void Move(int x, int y) {
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
+  }
+  void Button(bool down) {
+    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    XSync(display, False);
+  }
+
+  static inline Xvfb* server = nullptr;
+  static inline std::string startError;
+  Display* display = nullptr;
+};
+
+// Embedded in the host's window and idled by its run loop; a drag of the
+// Threshold knob 10 pixels down (1.0 becomes 0.95 in two steps) reaches the
+// component handler as a gesture with its values; removed takes the window
+// and the timer away.
+TEST_F(Vst3X11Editor, DragReachesTheComponentHandler) {
+  Instance plugin(kClasses[1].cid);
+  ASSERT_TRUE(plugin.Ok());
+  Handler handler;
+  ASSERT_EQ(plugin.controller()->setComponentHandler(&handler), kResultOk);
+  IPlugView* view = CreateView(plugin);
+  ASSERT_NE(view, nullptr);
+  HostFrame frame(true);
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  const Window parent = HostWindow();
+  void* parentId = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent));
+  EXPECT_EQ(view->attached(parentId, kPlatformTypeHWND), kResultFalse) << "a window of another system";
+  ASSERT_EQ(view->attached(parentId, kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_EQ(frame.timers.size(), 1u);
+  EXPECT_EQ(view->attached(parentId, kPlatformTypeX11EmbedWindowID), kResultFalse) << "attached already";
+  Idle(frame);
+  const std::vector<Window> children = Children(parent);
+  ASSERT_EQ(children.size(), 1u);
+  XWindowAttributes a{};
+  XGetWindowAttributes(display, children[0], &a);
+  EXPECT_EQ(a.width, kPanelWidth);
+  EXPECT_EQ(a.height, kPanelHeight);
+  EXPECT_EQ(a.map_state, IsViewable);
+
+  ASSERT_EQ(plugin.controller()->getParamNormalized(param::Threshold), 1.0);
+  const editor::Point knob = editor::PanelLayoutOf(ChannelLayout::StereoSideChain).controls[param::Threshold].pos;
+  Move(knob.left + 24, knob.top + 24);
+  Button(true);
+  Idle(frame, 2);
+  Move(knob.left + 24, knob.top + 29);
+  Idle(frame, 2);
+  Move(knob.left + 27, knob.top + 34);
+  Idle(frame, 2);
+  Button(false);
+  Idle(frame);
+  EXPECT_FLOAT_EQ(float(plugin.controller()->getParamNormalized(param::Threshold)), 0.95f);
+  EXPECT_EQ(handler.log, "[4v4v4]4");
+  ASSERT_EQ(handler.values.size(), 2u);
+  EXPECT_FLOAT_EQ(float(handler.values[1]), 0.95f);
+
+  ASSERT_EQ(view->removed(), kResultOk);
+  XSync(display, False);
+  EXPECT_TRUE(Children(parent).empty());
+  EXPECT_TRUE(frame.timers.empty());
+  view->setFrame(nullptr);
+  view->release();
+  plugin.controller()->setComponentHandler(nullptr);
+  XDestroyWindow(display, parent);
+}
+
+}  // namespace
+}  // namespace qvx::test
