@@ -1,11 +1,17 @@
 // A VST 3 host for the tests: the built module loaded as hosts load it
-// (dlopen, ModuleEntry, GetPluginFactory), and one instance of a class with
-// its component, processor and controller.
+// (dlopen, ModuleEntry, GetPluginFactory), one instance of a class with its
+// component, processor and controller, a block's parameter changes and a
+// byte stream of the host's.
 #pragma once
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/channel_layout.h"
 #include "formats/vst3/abi.h"
@@ -96,6 +102,99 @@ class Instance {
   IComponent* component_ = nullptr;
   IAudioProcessor* processor_ = nullptr;
   IEditController* controller_ = nullptr;
+};
+
+// The host's side of one block's parameter changes.
+class Queue final : public IParamValueQueue {
+ public:
+  Queue(ParamID id, std::vector<std::pair<int32, double>> points) : id_(id), points_(std::move(points)) {}
+  tresult QVX_VST3_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 QVX_VST3_API addRef() override { return 1; }
+  uint32 QVX_VST3_API release() override { return 1; }
+  ParamID QVX_VST3_API getParameterId() override { return id_; }
+  int32 QVX_VST3_API getPointCount() override { return static_cast<int32>(points_.size()); }
+  tresult QVX_VST3_API getPoint(int32 index, int32& offset, ParamValue& value) override {
+    if (index < 0 || index >= getPointCount()) return kInvalidArgument;
+    offset = points_[index].first;
+    value = points_[index].second;
+    return kResultOk;
+  }
+  tresult QVX_VST3_API addPoint(int32 offset, ParamValue value, int32& index) override {
+    index = getPointCount();
+    points_.emplace_back(offset, value);
+    return kResultOk;
+  }
+
+ private:
+  ParamID id_;
+  std::vector<std::pair<int32, double>> points_;
+};
+
+class Changes final : public IParameterChanges {
+ public:
+  explicit Changes(std::vector<Queue> queues = {}) : queues_(std::move(queues)) { queues_.reserve(64); }
+  tresult QVX_VST3_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 QVX_VST3_API addRef() override { return 1; }
+  uint32 QVX_VST3_API release() override { return 1; }
+  int32 QVX_VST3_API getParameterCount() override { return static_cast<int32>(queues_.size()); }
+  IParamValueQueue* QVX_VST3_API getParameterData(int32 index) override {
+    return index >= 0 && index < getParameterCount() ? &queues_[index] : nullptr;
+  }
+  IParamValueQueue* QVX_VST3_API addParameterData(const ParamID& id, int32& index) override {
+    for (index = 0; index < getParameterCount(); ++index)
+      if (queues_[index].getParameterId() == id) return &queues_[index];
+    queues_.emplace_back(id, std::vector<std::pair<int32, double>>{});
+    return &queues_.back();
+  }
+
+ private:
+  std::vector<Queue> queues_;
+};
+
+// A byte stream in memory.
+class MemoryStream final : public IBStream {
+ public:
+  MemoryStream() = default;
+  explicit MemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  tresult QVX_VST3_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 QVX_VST3_API addRef() override { return 1; }
+  uint32 QVX_VST3_API release() override { return 1; }
+  // Hands out at most chunk_ bytes a call, as streams over files may.
+  tresult QVX_VST3_API read(void* buffer, int32 n, int32* got) override {
+    const std::size_t take = std::min<std::size_t>({std::size_t(n), bytes_.size() - at_, chunk_});
+    std::memcpy(buffer, bytes_.data() + at_, take);
+    at_ += take;
+    if (got) *got = static_cast<int32>(take);
+    return take > 0 || n == 0 ? kResultOk : kResultFalse;
+  }
+  tresult QVX_VST3_API write(void* buffer, int32 n, int32* written) override {
+    const auto* b = static_cast<const std::uint8_t*>(buffer);
+    bytes_.insert(bytes_.end(), b, b + n);
+    if (written) *written = n;
+    return kResultOk;
+  }
+  tresult QVX_VST3_API seek(int64, int32, int64*) override { return kNotImplemented; }
+  tresult QVX_VST3_API tell(int64* pos) override {
+    *pos = static_cast<int64>(at_);
+    return kResultOk;
+  }
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+  std::size_t Position() const { return at_; }
+  void Chunk(std::size_t n) { chunk_ = n; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+  std::size_t chunk_ = SIZE_MAX;
 };
 
 }  // namespace qvx::test
