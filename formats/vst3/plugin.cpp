@@ -323,8 +323,7 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
     info.stepCount = param.steps == 2 ? 1 : 0;
     info.defaultNormalizedValue = param.defaultValue;
     info.unitId = kRootUnitId;
-    info.flags =
-        index == param::Reserved ? ParameterInfo::kIsHidden | ParameterInfo::kIsReadOnly : ParameterInfo::kCanAutomate;
+    info.flags = index == param::Reserved ? ParameterInfo::kIsHidden : ParameterInfo::kCanAutomate;
     return kResultOk;
   }
 
