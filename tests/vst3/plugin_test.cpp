@@ -4,6 +4,8 @@
 // buses, the parameters, the sound held against the core processor driven
 // with the same values at the same frames, and the state, which comes back
 // whole or not at all.
+#include "formats/vst2/plugin.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,6 +17,7 @@
 #include "core/parameter_text.h"
 #include "core/parameters.h"
 #include "core/processor.h"
+#include "formats/vst3/plugin.h"
 #include "formats/vst3/state.h"
 #include "tests/vst3/vst3_fixture.h"
 
@@ -51,6 +54,9 @@ TEST(Vst3Module, FactoryListsTheThreeClasses) {
     EXPECT_EQ(std::memcmp(plain.cid, c.cid, 16), 0);
     EXPECT_STREQ(plain.name, c.name);
   }
+  // The ids stay those of the VST 2 libraries the classes replace.
+  for (const ChannelLayout layout : kChannelLayouts)
+    EXPECT_EQ(Vst3IdentityOf(layout).vst2UniqueId, std::uint32_t(Vst2IdentityOf(layout).uniqueID));
   PClassInfo none;
   EXPECT_EQ(Factory()->getClassInfo(3, &none), kInvalidArgument);
   EXPECT_EQ(Factory()->getClassInfo(-1, &none), kInvalidArgument);
