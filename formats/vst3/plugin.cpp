@@ -97,7 +97,6 @@ template <ChannelLayout L>
 class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public ControllerPart, private EditListener {
  public:
   static constexpr LayoutTraits kTraits = TraitsOf(L);
-  static constexpr Vst3Identity kIdentity = Vst3IdentityOf(L);
   static constexpr SpeakerArrangement kArrangement = kTraits.stereo ? kStereo : kMono;
   static constexpr int32 kChannels = kTraits.stereo ? 2 : 1;
   static constexpr int32 kInputBuses = kTraits.hasSideChain ? 2 : 1;
