@@ -41,11 +41,11 @@ for step in $steps; do
       cmake --build "$prefix"asan -j "$jobs"
       # The instrumented builds run the long render and the silence for less
       # time; their point is the checks, not the duration. Other makers'
-      # hosts (Ardour, the LV2 tools, jalv) cannot load an instrumented
+      # hosts (Ardour and its scanners, the LV2 tools, jalv) cannot load an instrumented
       # library: their tests run on the plain build only.
       QVX_LONG_RENDER_SECONDS=120 QVX_SILENCE_MINUTES=1 \
         ctest --test-dir "$prefix"asan --output-on-failure -j "$jobs" \
-        -E '^(ardour_|exports\.|unload\.|lv2\.bundle|lv2\.ardour_)' || status=1
+        -E '^(ardour_|exports\.|unload\.|lv2\.bundle|(lv2|vst3)\.ardour_)' || status=1
       ;;
     tsan)
       echo "== ThreadSanitizer: the concurrency tests"
