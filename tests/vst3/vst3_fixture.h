@@ -171,7 +171,7 @@ class MemoryStream final : public IBStream {
   // Hands out at most chunk_ bytes a call, as streams over files may.
   tresult QVX_VST3_API read(void* buffer, int32 n, int32* got) override {
     const std::size_t take = std::min<std::size_t>({std::size_t(n), bytes_.size() - at_, chunk_});
-    std::memcpy(buffer, bytes_.data() + at_, take);
+    if (take > 0) std::memcpy(buffer, bytes_.data() + at_, take);  // an empty vector's data may be null
     at_ += take;
     if (got) *got = static_cast<int32>(take);
     return take > 0 || n == 0 ? kResultOk : kResultFalse;
