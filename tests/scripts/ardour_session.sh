@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# A real host renders through QVX1_SC, as VST 2 or as LV2: a headless Ardour
+# A real host renders through QVX1_SC, as VST 2, LV2 or VST 3: a headless Ardour
 # session plays a sine through the plug-in twice, with Output Gain set from
 # the session to 0 dB and to -20 dB, and exports both. The second must be
 # 20 dB below the first. On the way, Ardour's view of the parameters (names,
-# switches as toggles) and, in LV2, of the meters. In LV2 the session also
+# switches as toggles) and, in LV2, of the meters (in VST 3: no parameter
+# taken for an output, Reserved hidden). In LV2 the session also
 # sets Threshold, Ratio, Side Chain and Auto Gain and sends a second track to
 # the side chain: the level must be what qvxhost renders through the VST 2
 # build with the same signals and settings.
 # Usage: ardour_session.sh vst2 QVX1_SC.so
 #        ardour_session.sh lv2 LV2_DIR QVXHOST QVX1_SC.so
+#        ardour_session.sh vst3 QVX-1.vst3
 set -uo pipefail
 format=$1 plugin=$2 qvxhost=${3:-} reference=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 scanner=/usr/lib/ardour7/ardour-vst-scanner
+[ "$format" = vst3 ] && scanner=/usr/lib/ardour7/ardour-vst3-scanner
 if [ ! -x "$scanner" ] || ! command -v ardour7-lua >/dev/null; then
   if [ "${CI:-}" = true ]; then echo "Ardour is missing" >&2; exit 1; fi
   echo "Ardour is not installed; skipping"; exit 77
@@ -28,6 +31,15 @@ if [ "$format" = lv2 ]; then
   # Threshold -30 dB, ratio 4, the side chain on, no auto gain; the key a
   # 100 Hz sine at 0 dBFS.
   export QVX_SETTINGS="4=-30 5=4 11=1 15=0" QVX_KEY_DB=0
+elif [ "$format" = vst3 ]; then
+  export VST3_PATH=$work/vst3
+  mkdir -p "$VST3_PATH"
+  cp -rp "$plugin" "$VST3_PATH/"
+  # A session lists only plug-ins whose scan is newer than the module.
+  sleep 1
+  LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -f "$VST3_PATH/$(basename "$plugin")" >/dev/null 2>&1
+  export QVX_PLUGIN="QVX-1 SC" QVX_PLUGIN_TYPE=VST3
+  unity=0.5 minus20=0.25
 else
   cp -p "$plugin" "$LXVST_PATH/QVX1_SC.so"
   # A session lists only plug-ins whose scan is newer than the library.
@@ -51,13 +63,16 @@ render() {  # gain, export folder; Ardour sometimes fails tearing a session down
 }
 render "$unity" "$work/unity" || exit 1
 # Ardour takes each parameter's name and kind from the plug-in's properties:
-# the switches are toggles.
+# the switches are toggles. In VST 3, Reserved is hidden and Program is the
+# host's program list, not a control.
+reserved=true:Reserved
+[ "$format" = vst3 ] && reserved=
 expected=$(
   i=0
   for p in true:Power false:"Input Gain" false:Balance true:"Input Filter" false:Threshold false:Ratio \
     false:Attack false:Release true:PDE true:Smooth true:Opto true:"Side Chain" true:"S.C. Listen" \
     false:"S.C. Low-cut" false:"S.C. Hi-Cut" true:"Auto Gain" false:"Output Gain" false:Mix true:"Phase Inv." \
-    true:Reserved; do
+    $reserved; do
     echo "$i ${p%%:*}|${p#*:}"
     i=$((i + 1))
   done
@@ -69,6 +84,11 @@ fi
 if [ "$format" = lv2 ] && ! diff <(printf '%s\n' "Input Level Left" "Input Level Right" "Output Level Left" \
   "Output Level Right" "Gain Reduction") <(sed -n 's/^QVX-METER //p' "$work/log") >&2; then
   echo "Ardour's view of the meters differs (above: expected < > Ardour)" >&2
+  exit 1
+fi
+if [ "$format" = vst3 ] && grep -q '^QVX-METER' "$work/log"; then
+  echo "Ardour took a parameter for an output:" >&2
+  grep '^QVX-METER' "$work/log" >&2
   exit 1
 fi
 render "$minus20" "$work/minus20" || exit 1
