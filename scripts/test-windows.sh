@@ -96,19 +96,29 @@ check() {
 }
 
 # Runs a Windows program to completion (output to a file: Wine's services
-# keep inherited pipes open) and succeeds only on its success line.
+# keep inherited pipes open) and succeeds only on its success line. Wine has
+# been seen to end a program at once, with nothing printed, once in a few
+# hundred runs: a failed run is tried once more, and the first failure is
+# listed at the end of the report. What went wrong goes to standard error,
+# which the report shows even where the caller keeps the output.
 wine_run() {  # WINE LOG SUCCESS_PATTERN PROGRAM ARGS...
   local wine=$1 log=$2 pattern=$3
   shift 3
-  local status=0
-  timeout 120 "$wine" "$@" >"$log" 2>&1 || status=$?
-  tr -d '\r' <"$log" >"$log.txt"
-  if [ "$status" -ne 0 ] || ! grep -q -- "$pattern" "$log.txt"; then
-    cat "$log.txt"
-    echo "(${1##*/}: exit status $status$([ "$status" -eq 124 ] && echo ', timed out after 120 s'), ${pattern} not printed)"
-    return 1
-  fi
-  grep -- "$pattern" "$log.txt" | tail -n 1
+  local status attempt why=
+  for attempt in 1 2; do
+    status=0
+    timeout 120 "$wine" "$@" >"$log" 2>&1 || status=$?
+    tr -d '\r' <"$log" >"$log.txt"
+    if [ "$status" -eq 0 ] && grep -q -- "$pattern" "$log.txt"; then
+      [ -n "$why" ] && echo "${1##*/} $*: passed on the second try; the first: $why" >>"$work/retried.txt"
+      grep -- "$pattern" "$log.txt" | tail -n 1
+      return 0
+    fi
+    why="exit status $status$([ "$status" -eq 124 ] && echo ', timed out after 120 s'), ${pattern} not printed;"
+    why+=" output: $(tail -n 5 "$log.txt" | tr '\n' ' ')"
+  done
+  echo "(${1##*/}: $why)" >&2
+  return 1
 }
 
 # Exports exactly main and VSTPluginMain; imports only Windows system DLLs.
@@ -334,5 +344,6 @@ set_dpi 96
 
 echo "Windows tests took $(($(date +%s) - started)) s in all"
 for f in "${failures[@]}"; do echo "failed: $f"; done
+[ -s "$work/retried.txt" ] && { echo "runs that Wine ended at the first try:"; cat "$work/retried.txt"; }
 echo "windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
