@@ -72,6 +72,10 @@ class EditorFrame {
 
   virtual EditorPanel& Panel() = 0;
   virtual void ProcessEvents() = 0;
+  // The file descriptor that becomes readable when the window system sends
+  // the editor something, for a host that waits on it and then idles the
+  // editor; -1 where events come another way (Windows).
+  virtual int EventFd() const { return -1; }
   virtual void Present() = 0;
 
  protected:

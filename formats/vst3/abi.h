@@ -18,7 +18,8 @@
 #endif
 
 #if defined(_WIN32)
-#define QVX_VST3_EXPORT extern "C" __declspec(dllexport)
+// Exported by the module definition file, under the names hosts look for.
+#define QVX_VST3_EXPORT extern "C"
 #else
 #define QVX_VST3_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
@@ -416,11 +417,81 @@ class IEditController : public IPluginBase {
 };
 inline constexpr Uid kIEditControllerIid = MakeUid(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
 
+// ---- Units and their program lists ----
+
+using ProgramListID = int32;
+inline constexpr UnitID kNoParentUnitId = -1;
+inline constexpr ProgramListID kNoProgramListId = -1;
+
+struct UnitInfo {
+  UnitID id;
+  UnitID parentUnitId;
+  String128 name;
+  ProgramListID programListId;
+};
+
+struct ProgramListInfo {
+  ProgramListID id;
+  String128 name;
+  int32 programCount;
+};
+
+// Asked of the edit controller: how its parameters group into units, and the
+// programs' names.
+class IUnitInfo : public FUnknown {
+ public:
+  virtual int32 QVX_VST3_API getUnitCount() = 0;
+  virtual tresult QVX_VST3_API getUnitInfo(int32 unitIndex, UnitInfo& info) = 0;
+  virtual int32 QVX_VST3_API getProgramListCount() = 0;
+  virtual tresult QVX_VST3_API getProgramListInfo(int32 listIndex, ProgramListInfo& info) = 0;
+  virtual tresult QVX_VST3_API getProgramName(ProgramListID listId, int32 programIndex, String128 name) = 0;
+  virtual tresult QVX_VST3_API getProgramInfo(ProgramListID listId, int32 programIndex, FIDString attributeId,
+                                              String128 attributeValue) = 0;
+  virtual tresult QVX_VST3_API hasProgramPitchNames(ProgramListID listId, int32 programIndex) = 0;
+  virtual tresult QVX_VST3_API getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch,
+                                                   String128 name) = 0;
+  virtual UnitID QVX_VST3_API getSelectedUnit() = 0;
+  virtual tresult QVX_VST3_API selectUnit(UnitID unitId) = 0;
+  virtual tresult QVX_VST3_API getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel,
+                                            UnitID& unitId) = 0;
+  virtual tresult QVX_VST3_API setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) = 0;
+};
+inline constexpr Uid kIUnitInfoIid = MakeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
+
+// Keys a host passes to a view: the character, and for keys without one a
+// code of this list.
+enum VirtualKeyCodes : int16 {
+  KEY_BACK = 1,
+  KEY_TAB,
+  KEY_CLEAR,
+  KEY_RETURN,
+  KEY_PAUSE,
+  KEY_ESCAPE,
+  KEY_SPACE,
+  KEY_NEXT,
+  KEY_END,
+  KEY_HOME,
+  KEY_LEFT,
+  KEY_UP,
+  KEY_RIGHT,
+  KEY_DOWN,
+  KEY_PAGEUP,
+  KEY_PAGEDOWN,
+  KEY_SELECT,
+  KEY_PRINT,
+  KEY_ENTER,
+  KEY_SNAPSHOT,
+  KEY_INSERT,
+  KEY_DELETE,
+};
+
 // The module's entry points.
 using GetFactoryProc = IPluginFactory*(QVX_VST3_API*)();
 
-// The records' sizes as hosts lay them out on 64-bit systems.
-#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu && !defined(_WIN32)
+// The records' sizes as hosts lay them out: the same on 64-bit Linux and on
+// both Windows systems (where hosts pack records to 8 bytes, which is every
+// member's own alignment), but for the pointers of ProcessData.
+#if (UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu) || defined(_WIN32)
 static_assert(sizeof(PFactoryInfo) == 452);
 static_assert(sizeof(PClassInfo) == 116);
 static_assert(sizeof(PClassInfo2) == 440);
@@ -430,8 +501,11 @@ static_assert(sizeof(ParameterInfo) == 792);
 static_assert(offsetof(ParameterInfo, defaultNormalizedValue) == 776);
 static_assert(sizeof(ProcessSetup) == 24);
 static_assert(sizeof(AudioBusBuffers) == 24);
-static_assert(sizeof(ProcessData) == 80);
-static_assert(offsetof(ProcessData, inputs) == 24);
+static_assert(offsetof(AudioBusBuffers, channelBuffers32) == 16);
+static_assert(sizeof(ProcessData) == (sizeof(void*) == 8 ? 80 : 48));
+static_assert(offsetof(ProcessData, inputs) == (sizeof(void*) == 8 ? 24 : 20));
+static_assert(sizeof(UnitInfo) == 268);
+static_assert(sizeof(ProgramListInfo) == 264);
 #endif
 
 }  // namespace vst3

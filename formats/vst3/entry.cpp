@@ -1,5 +1,6 @@
-// The module's exported symbols: the factory with the three classes, and on
-// Linux the entry and exit a host calls after loading and before unloading.
+// The module's exported symbols: the factory with the three classes, and
+// the entry and exit a host calls after loading and before unloading (their
+// names differ between Linux and Windows).
 #include <cstring>
 
 #include "core/channel_layout.h"
@@ -100,9 +101,12 @@ constinit Factory factory;
 // Any thread.
 QVX_VST3_EXPORT IPluginFactory* QVX_VST3_API GetPluginFactory() noexcept { return &factory; }
 
-#if !defined(_WIN32)
 // Host's control thread, once after loading and once before unloading:
 // nothing to set up or to give back.
+#if defined(_WIN32)
+QVX_VST3_EXPORT bool QVX_VST3_API InitDll() noexcept { return true; }
+QVX_VST3_EXPORT bool QVX_VST3_API ExitDll() noexcept { return true; }
+#else
 QVX_VST3_EXPORT bool ModuleEntry(void*) noexcept { return true; }
 QVX_VST3_EXPORT bool ModuleExit() noexcept { return true; }
 #endif

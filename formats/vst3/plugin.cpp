@@ -47,7 +47,8 @@ constexpr int32 kMaxQueues = 64;
 
 // The editor is embedded in a window of the platform's own system. On Linux
 // our X11 window has a display connection of its own, read when the editor is
-// idled: the host's run loop calls the view's timer for it.
+// idled: the host's run loop calls the view when the connection has events,
+// and at a timer's ticks for the meters.
 #if defined(_WIN32)
 constexpr FIDString kWindowType = kPlatformTypeHWND;
 #else
@@ -74,6 +75,31 @@ int ProgramOf(double value) noexcept {
 }
 double NormalizedProgram(int program) noexcept { return double(program) / double(kNumPrograms - 1); }
 
+// The one unit, the plug-in itself, with the programs' list.
+constexpr ProgramListID kProgramListId = 1;
+
+// A key as a view's onKeyDown gives it: the character, or a code of the
+// host's list for keys without one.
+widgets::KeyEvent KeyFromHost(char16 character, int16 code) noexcept {
+  widgets::KeyEvent key;
+  using S = widgets::KeyEvent::Special;
+  switch (code) {
+    case KEY_RETURN:
+    case KEY_ENTER: key.special = S::Enter; return key;
+    case KEY_ESCAPE: key.special = S::Escape; return key;
+    case KEY_BACK: key.special = S::Backspace; return key;
+    case KEY_DELETE: key.special = S::Delete; return key;
+    case KEY_LEFT: key.special = S::Left; return key;
+    case KEY_RIGHT: key.special = S::Right; return key;
+    case KEY_HOME: key.special = S::Home; return key;
+    case KEY_END: key.special = S::End; return key;
+    case KEY_SPACE: key.character = ' '; return key;
+    default: break;
+  }
+  if (character >= 0x20 && character <= 0x7E) key.character = static_cast<char>(character);
+  return key;
+}
+
 // The component and the controller each have a setState and a getState of
 // the same form: these two parts tell them apart.
 class ComponentPart : public IComponent {
@@ -94,7 +120,11 @@ class ControllerPart : public IEditController {
 };
 
 template <ChannelLayout L>
-class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public ControllerPart, private EditListener {
+class Vst3Plugin final : public ComponentPart,
+                         public IAudioProcessor,
+                         public ControllerPart,
+                         public IUnitInfo,
+                         private EditListener {
  public:
   static constexpr LayoutTraits kTraits = TraitsOf(L);
   static constexpr SpeakerArrangement kArrangement = kTraits.stereo ? kStereo : kMono;
@@ -113,6 +143,8 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
       *obj = static_cast<IAudioProcessor*>(this);
     else if (SameUid(iid, kIEditControllerIid))
       *obj = static_cast<IEditController*>(static_cast<ControllerPart*>(this));
+    else if (SameUid(iid, kIUnitInfoIid))
+      *obj = static_cast<IUnitInfo*>(this);
     else
       return kNoInterface;
     addRef();
@@ -169,13 +201,14 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
   }
 
   tresult QVX_VST3_API setActive(TBool state) noexcept override {
-    if (state && !active_) {
+    const bool active = active_.load(std::memory_order_relaxed);
+    if (state && !active) {
       processor_.Suspend();
       processor_.Resume();
-    } else if (!state && active_) {
+    } else if (!state && active) {
       processor_.Suspend();
     }
-    active_ = state != 0;
+    active_.store(state != 0, std::memory_order_release);
     return kResultOk;
   }
 
@@ -232,8 +265,10 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
   }
   uint32 QVX_VST3_API getLatencySamples() noexcept override { return 0; }
 
-  // Host's control thread, while inactive.
+  // Host's control thread, while inactive: refused while active, as the rules
+  // of the interface have it, since the rate would change under the audio.
   tresult QVX_VST3_API setupProcessing(ProcessSetup& setup) noexcept override {
+    if (active_.load(std::memory_order_relaxed)) return kResultFalse;
     if (setup.symbolicSampleSize != kSample32 || !(setup.sampleRate > 0) || setup.sampleRate > 1e7) return kResultFalse;
     rate_.store(static_cast<float>(setup.sampleRate), std::memory_order_relaxed);
     processor_.SetSampleRate(static_cast<float>(setup.sampleRate));
@@ -242,7 +277,8 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
   // Audio thread, or the control thread as some hosts call it.
   tresult QVX_VST3_API setProcessing(TBool) noexcept override { return kResultOk; }
 
-  // Audio thread. No allocation, no lock.
+  // Audio thread. No allocation, no lock. Before setActive the engine is not
+  // ready: the host hears silence, and the changes of the block still apply.
   tresult QVX_VST3_API process(ProcessData& data) noexcept override {
     if (data.symbolicSampleSize != kSample32) return kInvalidArgument;
     QueueCursors cursors(data.inputParameterChanges, data.outputParameterChanges);
@@ -250,6 +286,12 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
     float* const* out = data.numOutputs > 0 && data.outputs && data.outputs[0].numChannels >= kChannels
                             ? data.outputs[0].channelBuffers32
                             : nullptr;
+    if (!active_.load(std::memory_order_acquire)) {
+      cursors.ApplyUpTo(processor_, INT32_MAX);
+      for (int32 c = 0; out && frames > 0 && c < kChannels; ++c)
+        if (out[c]) std::fill_n(out[c], frames, 0.0f);
+      return kNotInitialized;
+    }
     if (frames <= 0 || !out) {  // a flush of parameter changes only
       cursors.ApplyUpTo(processor_, INT32_MAX);
       return kResultOk;
@@ -390,6 +432,54 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
     return kResultOk;
   }
 
+  // ---- IUnitInfo (host's user-interface thread) ----
+
+  // One unit, the root, whose programs are the program parameter's.
+  int32 QVX_VST3_API getUnitCount() noexcept override { return 1; }
+  tresult QVX_VST3_API getUnitInfo(int32 index, UnitInfo& info) noexcept override {
+    if (index != 0) return kInvalidArgument;
+    std::memset(&info, 0, sizeof(info));
+    info.id = kRootUnitId;
+    info.parentUnitId = kNoParentUnitId;
+    CopyToString128(info.name, "Root");
+    info.programListId = kProgramListId;
+    return kResultOk;
+  }
+  int32 QVX_VST3_API getProgramListCount() noexcept override { return 1; }
+  tresult QVX_VST3_API getProgramListInfo(int32 index, ProgramListInfo& info) noexcept override {
+    if (index != 0) return kInvalidArgument;
+    std::memset(&info, 0, sizeof(info));
+    info.id = kProgramListId;
+    CopyToString128(info.name, "Programs");
+    info.programCount = kNumPrograms;
+    return kResultOk;
+  }
+  tresult QVX_VST3_API getProgramName(ProgramListID list, int32 program, String128 name) noexcept override {
+    if (list != kProgramListId || program < 0 || program >= kNumPrograms || !name) return kInvalidArgument;
+    CopyToString128(name, processor_.ProgramName(program));
+    return kResultOk;
+  }
+  tresult QVX_VST3_API getProgramInfo(ProgramListID, int32, FIDString, String128) noexcept override {
+    return kResultFalse;
+  }
+  tresult QVX_VST3_API hasProgramPitchNames(ProgramListID, int32) noexcept override { return kResultFalse; }
+  tresult QVX_VST3_API getProgramPitchName(ProgramListID, int32, int16, String128) noexcept override {
+    return kResultFalse;
+  }
+  UnitID QVX_VST3_API getSelectedUnit() noexcept override { return kRootUnitId; }
+  tresult QVX_VST3_API selectUnit(UnitID unit) noexcept override {
+    return unit == kRootUnitId ? kResultOk : kInvalidArgument;
+  }
+  tresult QVX_VST3_API getUnitByBus(MediaType type, BusDirection dir, int32 bus, int32 channel,
+                                    UnitID& unit) noexcept override {
+    if (type != kAudio || bus < 0 || bus >= getBusCount(type, dir) || channel < 0 || channel >= kChannels)
+      return kInvalidArgument;
+    unit = kRootUnitId;
+    return kResultOk;
+  }
+  // Programs are the plug-in's own; a host cannot load one from data.
+  tresult QVX_VST3_API setUnitProgramData(int32, int32, IBStream*) noexcept override { return kNotImplemented; }
+
   // The one view there is, "editor"; the host owns the reference.
   IPlugView* QVX_VST3_API createView(FIDString name) noexcept override {
     if (!name || std::strcmp(name, "editor") != 0) return nullptr;
@@ -513,7 +603,7 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
   // The editor's view: the panel in a child window of the host's, idled by
   // the host's run loop. It keeps the plug-in alive while the host holds it.
   // Host's user-interface thread.
-  class View final : public IPlugView, public ITimerHandler, private editor::EditorHost {
+  class View final : public IPlugView, public ITimerHandler, public IEventHandler, private editor::EditorHost {
    public:
     explicit View(Vst3Plugin& plugin) noexcept : plugin_(plugin) { plugin_.addRef(); }
     ~View() {
@@ -530,6 +620,8 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
         *obj = static_cast<IPlugView*>(this);
       else if (SameUid(iid, kITimerHandlerIid))
         *obj = static_cast<ITimerHandler*>(this);
+      else if (SameUid(iid, kIEventHandlerIid))
+        *obj = static_cast<IEventHandler*>(this);
       else
         return kNoInterface;
       addRef();
@@ -577,6 +669,11 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
         DropRunLoop();
         return kResultFalse;
       }
+#if !defined(_WIN32)
+      // Events handled as they come, not only at the next tick.
+      const int fd = editor_->EventFd();
+      if (fd >= 0 && runLoop_->registerEventHandler(this, fd) == kResultOk) eventsRegistered_ = true;
+#endif
       return kResultOk;
     }
 
@@ -588,8 +685,18 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
     }
 
     tresult QVX_VST3_API onWheel(float) noexcept override { return kResultFalse; }
-    tresult QVX_VST3_API onKeyDown(char16, int16, int16) noexcept override { return kResultFalse; }
-    tresult QVX_VST3_API onKeyUp(char16, int16, int16) noexcept override { return kResultFalse; }
+    // Keys the host passes on while a value is typed in the editor.
+    tresult QVX_VST3_API onKeyDown(char16 key, int16 code, int16) noexcept override {
+      if (!editor_) return kResultFalse;
+      try {
+        return editor_->KeyDown(KeyFromHost(key, code)) ? kResultTrue : kResultFalse;
+      } catch (...) {  // out of memory while drawing
+        return kResultTrue;
+      }
+    }
+    tresult QVX_VST3_API onKeyUp(char16, int16, int16) noexcept override {
+      return editor_ && editor_->Panel().Typing() ? kResultTrue : kResultFalse;
+    }
 
     tresult QVX_VST3_API getSize(ViewRect* size) noexcept override {
       if (!size) return kInvalidArgument;
@@ -621,6 +728,9 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
       return kResultTrue;
     }
 
+    // IEventHandler: the editor's connection has something to read.
+    void QVX_VST3_API onFDIsSet(FileDescriptor) noexcept override { onTimer(); }
+
     // ITimerHandler: the host's run loop, on its user-interface thread.
     void QVX_VST3_API onTimer() noexcept override {
       if (!editor_) return;
@@ -651,7 +761,8 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
     void DropRunLoop() noexcept {
       if (!runLoop_) return;
       if (timerRegistered_) runLoop_->unregisterTimer(this);
-      timerRegistered_ = false;
+      if (eventsRegistered_) runLoop_->unregisterEventHandler(this);
+      timerRegistered_ = eventsRegistered_ = false;
       runLoop_->release();
       runLoop_ = nullptr;
     }
@@ -661,6 +772,7 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
     IPlugFrame* frame_ = nullptr;
     IRunLoop* runLoop_ = nullptr;
     bool timerRegistered_ = false;
+    bool eventsRegistered_ = false;
     std::unique_ptr<editor::EditorFrame> editor_;  // between attached and removed
     int closedScale_ = 0;
   };
@@ -690,7 +802,7 @@ class Vst3Plugin final : public ComponentPart, public IAudioProcessor, public Co
   Processor<L> processor_{this};
   std::atomic<bool> sideChainActive_{false};
   std::atomic<float> rate_{44100.0f};
-  bool active_ = false;
+  std::atomic<bool> active_{false};
   IComponentHandler* handler_ = nullptr;
   float silence_[kScratchFrames] = {};
 };

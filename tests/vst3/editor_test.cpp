@@ -1,8 +1,11 @@
 // The VST 3 module's editor as a Linux host drives it: the view embedded in
-// a window of ours on a private X server, idled by the timer the view
-// registers with the run loop the host's frame offers, the mouse moved with
-// XTest; the edits come back to the host's component handler as gestures.
+// a window of ours on a private X server, driven through the run loop the
+// host's frame offers (the file descriptor the view registers, watched with
+// poll, and its timer), the mouse moved with XTest; the edits come back to
+// the host's component handler as gestures.
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 #include <chrono>
 #include <cstdint>
@@ -25,8 +28,8 @@ namespace {
 using editor::kPanelHeight;
 using editor::kPanelWidth;
 
-// The host's frame, with or without a run loop, that keeps the timers the
-// view registers.
+// The host's frame, with or without a run loop, that keeps the timers and the
+// file descriptors the view registers.
 class HostFrame final : public IPlugFrame, public IRunLoop {
  public:
   explicit HostFrame(bool offerRunLoop) : offerRunLoop_(offerRunLoop) {}
@@ -39,8 +42,14 @@ class HostFrame final : public IPlugFrame, public IRunLoop {
   uint32 QVX_VST3_API addRef() override { return 1; }
   uint32 QVX_VST3_API release() override { return 1; }
   tresult QVX_VST3_API resizeView(IPlugView*, ViewRect*) override { return kResultFalse; }
-  tresult QVX_VST3_API registerEventHandler(IEventHandler*, FileDescriptor) override { return kResultOk; }
-  tresult QVX_VST3_API unregisterEventHandler(IEventHandler*) override { return kResultOk; }
+  tresult QVX_VST3_API registerEventHandler(IEventHandler* handler, FileDescriptor fd) override {
+    handlers.push_back({handler, fd});
+    return kResultOk;
+  }
+  tresult QVX_VST3_API unregisterEventHandler(IEventHandler* handler) override {
+    std::erase_if(handlers, [&](const auto& h) { return h.first == handler; });
+    return kResultOk;
+  }
   tresult QVX_VST3_API registerTimer(ITimerHandler* handler, TimerInterval) override {
     timers.push_back(handler);
     return kResultOk;
@@ -50,6 +59,7 @@ class HostFrame final : public IPlugFrame, public IRunLoop {
     return kResultOk;
   }
   std::vector<ITimerHandler*> timers;
+  std::vector<std::pair<IEventHandler*, FileDescriptor>> handlers;
 
  private:
   bool offerRunLoop_;
@@ -176,6 +186,17 @@ class Vst3X11Editor : public ::testing::Test {
       for (ITimerHandler* timer : frame.timers) timer->onTimer();
     }
   }
+  // As a run loop waits on the registered descriptors: each handler is called
+  // once its descriptor is readable, and the timers never fire.
+  void WaitForEvents(const HostFrame& frame, int rounds = 3) {
+    for (int i = 0; i < rounds; ++i) {
+      XSync(display, False);
+      for (const auto& [handler, fd] : frame.handlers) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 200) == 1) handler->onFDIsSet(fd);
+      }
+    }
+  }
   void Move(int x, int y) {
     XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
     XSync(display, False);
@@ -190,10 +211,11 @@ class Vst3X11Editor : public ::testing::Test {
   Display* display = nullptr;
 };
 
-// Embedded in the host's window and idled by its run loop; a drag of the
-// Threshold knob 10 pixels down (1.0 becomes 0.95 in two steps) reaches the
-// component handler as a gesture with its values; removed takes the window
-// and the timer away.
+// Embedded in the host's window and driven by its run loop; a drag of the
+// Threshold knob 10 pixels down (1.0 becomes 0.95 in two steps), seen through
+// the view's file descriptor alone, reaches the component handler as a
+// gesture with its values; keys the host passes on type a value; removed
+// takes the window, the timer and the descriptor away.
 TEST_F(Vst3X11Editor, DragReachesTheComponentHandler) {
   Instance plugin(kClasses[1].cid);
   ASSERT_TRUE(plugin.Ok());
@@ -208,6 +230,7 @@ TEST_F(Vst3X11Editor, DragReachesTheComponentHandler) {
   EXPECT_EQ(view->attached(parentId, kPlatformTypeHWND), kResultFalse) << "a window of another system";
   ASSERT_EQ(view->attached(parentId, kPlatformTypeX11EmbedWindowID), kResultOk);
   EXPECT_EQ(frame.timers.size(), 1u);
+  ASSERT_EQ(frame.handlers.size(), 1u);
   EXPECT_EQ(view->attached(parentId, kPlatformTypeX11EmbedWindowID), kResultFalse) << "attached already";
   Idle(frame);
   const std::vector<Window> children = Children(parent);
@@ -222,22 +245,40 @@ TEST_F(Vst3X11Editor, DragReachesTheComponentHandler) {
   const editor::Point knob = editor::PanelLayoutOf(ChannelLayout::StereoSideChain).controls[param::Threshold].pos;
   Move(knob.left + 24, knob.top + 24);
   Button(true);
-  Idle(frame, 2);
+  WaitForEvents(frame, 2);
   Move(knob.left + 24, knob.top + 29);
-  Idle(frame, 2);
+  WaitForEvents(frame, 2);
   Move(knob.left + 27, knob.top + 34);
-  Idle(frame, 2);
+  WaitForEvents(frame, 2);
   Button(false);
-  Idle(frame);
+  WaitForEvents(frame);
   EXPECT_FLOAT_EQ(float(plugin.controller()->getParamNormalized(param::Threshold)), 0.95f);
   EXPECT_EQ(handler.log, "[4v4v4]4");
   ASSERT_EQ(handler.values.size(), 2u);
   EXPECT_FLOAT_EQ(float(handler.values[1]), 0.95f);
 
+  // A double click on the read-out opens its field; the host passes keys on.
+  EXPECT_EQ(view->onKeyDown('5', 0, 0), kResultFalse) << "no field open: not our key";
+  const editor::Point readout = editor::PanelLayoutOf(ChannelLayout::StereoSideChain).readouts[param::Threshold];
+  Move(readout.left + 10, readout.top + 7);
+  for (int i = 0; i < 2; ++i) {
+    Button(true);
+    Button(false);
+  }
+  WaitForEvents(frame);
+  for (char16 c : std::u16string(u"-12")) EXPECT_EQ(view->onKeyDown(c, 0, 0), kResultTrue);
+  EXPECT_EQ(view->onKeyDown(0, KEY_RETURN, 0), kResultTrue);
+  String128 text{};
+  ASSERT_EQ(plugin.controller()->getParamStringByValue(
+                param::Threshold, plugin.controller()->getParamNormalized(param::Threshold), text),
+            kResultOk);
+  EXPECT_EQ(std::u16string(text), u"-12.0");
+
   ASSERT_EQ(view->removed(), kResultOk);
   XSync(display, False);
   EXPECT_TRUE(Children(parent).empty());
   EXPECT_TRUE(frame.timers.empty());
+  EXPECT_TRUE(frame.handlers.empty());
   view->setFrame(nullptr);
   view->release();
   plugin.controller()->setComponentHandler(nullptr);

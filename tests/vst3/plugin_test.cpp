@@ -256,6 +256,49 @@ TEST(Vst3Module, ProgramsAreAListParameter) {
   EXPECT_FLOAT_EQ(float(controller->getParamNormalized(param::Ratio)), 0.125f);
 }
 
+// Hosts that show program lists find the programs through the controller's
+// units: one unit, the root, with the program parameter's list.
+TEST(Vst3Module, ProgramListOfTheRootUnit) {
+  Instance plugin(kClasses[2].cid);
+  ASSERT_TRUE(plugin.Ok());
+  IUnitInfo* units = Query<IUnitInfo>(plugin.controller(), kIUnitInfoIid);
+  ASSERT_NE(units, nullptr);
+  ASSERT_EQ(units->getUnitCount(), 1);
+  UnitInfo unit{};
+  ASSERT_EQ(units->getUnitInfo(0, unit), kResultOk);
+  EXPECT_EQ(unit.id, kRootUnitId);
+  EXPECT_EQ(unit.parentUnitId, kNoParentUnitId);
+  ASSERT_EQ(units->getProgramListCount(), 1);
+  ProgramListInfo list{};
+  ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+  EXPECT_EQ(list.id, unit.programListId);
+  EXPECT_EQ(list.programCount, kNumPrograms);
+  ParameterInfo program{};
+  ASSERT_EQ(plugin.controller()->getParameterInfo(kNumParams, program), kResultOk);
+  EXPECT_EQ(program.unitId, unit.id) << "the program parameter selects in this unit's list";
+
+  for (int p = 0; p < kNumPrograms; ++p) {
+    String128 name{};
+    ASSERT_EQ(units->getProgramName(list.id, p, name), kResultOk);
+    EXPECT_EQ(Narrow(name), kFactoryPrograms[p].name);
+  }
+  struct Bad {
+    ProgramListID list;
+    int32 program;
+  };
+  for (const Bad bad : {Bad{list.id, -1}, Bad{list.id, kNumPrograms}, Bad{list.id + 1, 0}, Bad{kNoProgramListId, 0}}) {
+    String128 name{};
+    EXPECT_EQ(units->getProgramName(bad.list, bad.program, name), kInvalidArgument) << bad.list << " " << bad.program;
+  }
+  EXPECT_EQ(units->getUnitInfo(1, unit), kInvalidArgument);
+  EXPECT_EQ(units->getProgramListInfo(1, list), kInvalidArgument);
+  UnitID byBus = -5;
+  EXPECT_EQ(units->getUnitByBus(kAudio, kInput, 1, 0, byBus), kResultOk);
+  EXPECT_EQ(byBus, kRootUnitId);
+  EXPECT_EQ(units->getUnitByBus(kAudio, kInput, 2, 0, byBus), kInvalidArgument);
+  units->release();
+}
+
 // ---- Processing ----
 
 float MainSignal(int frame, int channel) {
@@ -378,6 +421,40 @@ TEST(Vst3Module, SoundIsTheCoresWithChangesAtTheirFrames) {
   CompareWithCore<ChannelLayout::StereoSideChain>(kClasses[1].cid, 4096, 512, changes, true);
   CompareWithCore<ChannelLayout::StereoSideChain>(kClasses[1].cid, 4096, 512, changes, false);
   CompareWithCore<ChannelLayout::MonoSideChain>(kClasses[2].cid, 4096, 512, changes, true);
+}
+
+// Calls out of the order the interface prescribes: a block before setActive
+// gives silence and still takes its changes; the set-up cannot change while
+// the plug-in is active.
+TEST(Vst3Module, CallsOutOfOrder) {
+  Instance plugin(kClasses[0].cid);
+  ASSERT_TRUE(plugin.Ok());
+  ProcessSetup setup{kRealtime, kSample32, 64, 48000};
+  ASSERT_EQ(plugin.processor()->setupProcessing(setup), kResultOk);
+  std::vector<float> l(64, 0.5f), r(64, 0.5f);
+  float* io[2] = {l.data(), r.data()};
+  AudioBusBuffers in{2, 0, {io}}, out{2, 0, {io}};
+  Changes changes({Queue(param::Attack, {{10, 0.25}})});
+  ProcessData data{kRealtime, kSample32, 64, 1, 1, &in, &out, &changes, nullptr, nullptr, nullptr, nullptr};
+  EXPECT_EQ(plugin.processor()->process(data), kNotInitialized);
+  EXPECT_EQ(*std::max_element(l.begin(), l.end()), 0.0f);
+  EXPECT_EQ(*std::max_element(r.begin(), r.end()), 0.0f);
+  EXPECT_FLOAT_EQ(float(plugin.controller()->getParamNormalized(param::Attack)), 0.25f);
+
+  ASSERT_EQ(plugin.component()->setActive(true), kResultOk);
+  const uint32 tail = plugin.processor()->getTailSamples();
+  setup.sampleRate = 96000;
+  EXPECT_EQ(plugin.processor()->setupProcessing(setup), kResultFalse) << "while active";
+  EXPECT_EQ(plugin.processor()->getTailSamples(), tail) << "the rate in force stays";
+  std::fill(l.begin(), l.end(), 0.5f);
+  std::fill(r.begin(), r.end(), 0.5f);
+  Changes none;
+  data.inputParameterChanges = &none;
+  EXPECT_EQ(plugin.processor()->process(data), kResultOk);
+  EXPECT_GT(*std::max_element(l.begin(), l.end()), 0.0f);
+  ASSERT_EQ(plugin.component()->setActive(false), kResultOk);
+  EXPECT_EQ(plugin.processor()->setupProcessing(setup), kResultOk) << "inactive again";
+  EXPECT_GT(plugin.processor()->getTailSamples(), tail);
 }
 
 TEST(Vst3Module, ChangeLandsOnItsOwnFrame) {

@@ -206,6 +206,8 @@ void X11Frame::Resize(int scale) {
 
 X11Frame::~X11Frame() = default;  // Native closes the window and the connection
 
+int X11Frame::EventFd() const { return ConnectionNumber(native_->display); }
+
 void X11Frame::ProcessEvents() {
   Display* d = native_->display;
   ErrorTrap trap(d);

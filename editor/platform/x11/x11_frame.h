@@ -28,6 +28,7 @@ class X11Frame final : public EditorFrame {
   EditorPanel& Panel() override { return *panel_; }
   void ProcessEvents() override;
   void Present() override;
+  int EventFd() const override;
 
   // The native window's id, for tests and tools.
   std::uintptr_t NativeWindow() const { return window_; }
