@@ -82,6 +82,8 @@ int RunEditor(int argc, char** argv) {
 
   if (IsClapName(options.Positional()[0]))
     throw UsageError(options.Positional()[0] + " is a CLAP plug-in; the editor command opens VST 2 editors only");
+  if (IsVst3Name(options.Positional()[0]))
+    throw UsageError(options.Positional()[0] + " is a VST 3 plug-in; the editor command opens VST 2 editors only");
   if (IsLv2Name(options.Positional()[0]))
     throw UsageError(options.Positional()[0] + " is an LV2 plug-in; the editor command opens VST 2 editors only");
 

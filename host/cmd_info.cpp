@@ -1,5 +1,6 @@
-// qvxhost info: what a host sees of each plug-in. For an LV2 bundle or a
-// CLAP module of several plug-ins, the list of them.
+// qvxhost info: what a host sees of each plug-in. For an LV2 bundle, a CLAP
+// module of several plug-ins or a VST 3 module of several classes, the list
+// of them.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "host/options.h"
 #include "host/plain_range.h"
 #include "host/render_job.h"
+#include "host/vst3_module.h"
+#include "host/vst3_plugin.h"
 #include "host/vst_host.h"
 #if !defined(_WIN32)
 #include "host/lv2_plugin.h"
@@ -179,6 +182,96 @@ void PrintClapInfo(const std::string& name) {
   std::printf("  0 programs (qvxhost reads no presets of CLAP plug-ins)\n");
 }
 
+// [id 4; "Det"; 1 step; default 1; automatable]
+std::string Vst3ParameterText(const Vst3Plugin::Parameter& p) {
+  using Info = vst3::ParameterInfo;
+  static constexpr std::pair<vst3::int32, const char*> kFlags[] = {
+      {Info::kCanAutomate, "automatable"},  {Info::kIsReadOnly, "read-only"},
+      {Info::kIsWrapAround, "wrap-around"}, {Info::kIsList, "list"},
+      {Info::kIsHidden, "hidden"},          {Info::kIsProgramChange, "program change"},
+      {Info::kIsBypass, "bypass"}};
+  std::string flags;
+  for (const auto& [flag, name] : kFlags)
+    if (p.flags & flag) flags += (flags.empty() ? "" : ", ") + std::string(name);
+  std::string text = "[id " + std::to_string(p.id) + "; ";
+  if (!p.shortTitle.empty() && p.shortTitle != p.title) text += "\"" + p.shortTitle + "\"; ";
+  if (p.stepCount > 0) text += std::to_string(p.stepCount) + (p.stepCount == 1 ? " step; " : " steps; ");
+  text += "default " + FormatPlain(static_cast<float>(p.defaultValue));
+  if (!flags.empty()) text += "; " + flags;
+  return text + "]";
+}
+
+void PrintVst3Buses(const std::vector<Vst3Plugin::Bus>& buses, bool input) {
+  for (std::size_t i = 0; i < buses.size(); ++i) {
+    const Vst3Plugin::Bus& bus = buses[i];
+    std::string pins = bus.active ? "no pins" : "inactive";
+    if (bus.channels == 1) pins = "pin " + std::to_string(bus.firstPin);
+    if (bus.channels > 1)
+      pins = "pins " + std::to_string(bus.firstPin) + "-" + std::to_string(bus.firstPin + bus.channels - 1);
+    std::printf("  %s %zu: \"%s\", %s, %d channel%s (arrangement 0x%llX), %s\n", input ? "in " : "out", i,
+                bus.name.c_str(), bus.type == vst3::kMain ? "main" : "auxiliary", bus.channels,
+                bus.channels == 1 ? "" : "s", static_cast<unsigned long long>(bus.arrangement), pins.c_str());
+  }
+}
+
+void PrintVst3Info(const std::string& name) {
+  const Vst3Name parts = *ParseVst3Name(name);
+  auto module = Vst3Module::Open(parts.module);
+  const auto found = module->Find(parts.cls);
+  const std::string factoryVendor(module->FactoryInfo().vendor, strnlen(module->FactoryInfo().vendor, 64));
+  if (found.size() > 1) {
+    std::printf("%s\n  VST 3 module of %zu classes, vendor \"%s\"; name one as %s/NAME or %s/ID:\n", name.c_str(),
+                found.size(), factoryVendor.c_str(), name.c_str(), name.c_str());
+    for (const Vst3Class* c : found)
+      std::printf("  %s \"%s\", vendor \"%s\", version %s, subcategories %s\n", UidText(c->id).c_str(), c->name.c_str(),
+                  c->vendor.c_str(), c->version.c_str(), c->subCategories.c_str());
+    return;
+  }
+  const Vst3Class& c = *found[0];
+  Vst3Plugin plugin(module, c, BaseName(parts.module) + "/" + c.name);
+  std::printf("%s\n", name.c_str());
+  std::printf("  VST 3 class \"%s\", id %s, vendor \"%s\", version %s\n", c.name.c_str(), UidText(c.id).c_str(),
+              c.vendor.c_str(), c.version.c_str());
+  std::printf("  module %s (factory of \"%s\"), %s, subcategories %s\n", Vst3ModuleFile(parts.module).c_str(),
+              factoryVendor.c_str(), c.sdkVersion.empty() ? "no interface version" : c.sdkVersion.c_str(),
+              c.subCategories.empty() ? "none" : c.subCategories.c_str());
+  std::printf("  edit controller: %s\n", plugin.SeparateController() ? "a class of its own" : "the component itself");
+  // The latency is the plug-in's to say once it is active.
+  std::string latency;
+  try {
+    plugin.Prepare(kDefaultRate, kDefaultBlockSize);
+    plugin.Resume();
+    plugin.Suspend();
+    char rate[32];
+    std::snprintf(rate, sizeof(rate), " frames at %.0f Hz", kDefaultRate);
+    latency = "latency " + std::to_string(plugin.Latency()) + rate;
+  } catch (const std::runtime_error& e) {
+    latency = std::string("latency unknown: ") + e.what();
+  }
+  const PinLayout pins = plugin.Pins();
+  std::printf("  %d audio inputs (%d side chain), %d audio outputs, %s\n", pins.Inputs(), pins.sideChain, pins.outputs,
+              latency.c_str());
+  PrintVst3Buses(plugin.InputBuses(), true);
+  PrintVst3Buses(plugin.OutputBuses(), false);
+  std::printf("  %d parameters:\n", plugin.NumParameters());
+  for (int i = 0; i < plugin.NumParameters(); ++i) {
+    std::string display = plugin.ParameterDisplay(i);
+    const std::string label = plugin.ParameterLabel(i);
+    if (!label.empty()) display += " " + label;
+    std::printf("  %3d %-16s %-8.6g %-10s %s\n", i, plugin.ParameterName(i).c_str(), plugin.GetParameter(i),
+                display.c_str(), Vst3ParameterText(plugin.ParameterDescription(i)).c_str());
+  }
+  if (const Vst3Plugin::Parameter* programs = plugin.ProgramParameter())
+    std::printf("  %d programs (parameter id %u \"%s\", current %d):\n", plugin.NumPrograms(),
+                static_cast<unsigned>(programs->id), programs->title.c_str(), plugin.Program());
+  else
+    std::printf("  0 programs (no program-change parameter)\n");
+  for (int i = 0; i < plugin.NumPrograms(); ++i) {
+    std::string program;
+    if (plugin.ProgramName(i, program)) std::printf("  %3d %s\n", i, program.c_str());
+  }
+}
+
 #if !defined(_WIN32)
 
 // The part of a URI after its last "#" or "/".
@@ -326,6 +419,10 @@ int RunInfo(int argc, char** argv) {
   for (const std::string& path : options.Positional()) {
     if (IsClapName(path)) {
       PrintClapInfo(path);
+      continue;
+    }
+    if (IsVst3Name(path)) {
+      PrintVst3Info(path);
       continue;
     }
 #if !defined(_WIN32)

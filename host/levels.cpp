@@ -100,11 +100,14 @@ std::string FormatReport(const Report& r) {
     std::snprintf(text, sizeof(text), "%6.1f dBFS", db);
     return std::string(text);
   };
-  std::string text;
+  // The title as long as it is: settings and paths make it longer than any
+  // line buffer.
+  std::string text = r.title;
   char line[256];
-  std::snprintf(line, sizeof(line), "%s: %.0f Hz, %.2f s, blocks of %d frames%s\n", r.title.c_str(), r.rate, r.seconds,
-                r.blockSize, r.latency > 0 ? (", latency " + std::to_string(r.latency) + " frames").c_str() : "");
+  std::snprintf(line, sizeof(line), ": %.0f Hz, %.2f s, blocks of %d frames", r.rate, r.seconds, r.blockSize);
   text += line;
+  if (r.latency > 0) text += ", latency " + std::to_string(r.latency) + " frames";
+  text += "\n";
   text += "  input   peak " + level(r.input.peakDb) + "   RMS " + level(r.input.rmsDb) + "\n";
   text += "  output  peak " + level(r.output.peakDb) + "   RMS " + level(r.output.rmsDb) +
           (r.output.peakDb > 0 ? "   (above full scale: kept in float files, clipped in FLAC)" : "") + "\n";

@@ -6,6 +6,8 @@
 #include "host/clap_plugin.h"
 #include "host/errors.h"
 #include "host/vst2_plugin.h"
+#include "host/vst3_module.h"
+#include "host/vst3_plugin.h"
 #if !defined(_WIN32)
 #include "host/lv2_plugin.h"
 #include "host/lv2_world.h"
@@ -23,6 +25,8 @@ bool IsLv2Name(const std::string& name) {
 
 bool IsClapName(const std::string& name) { return ParseClapName(name).has_value(); }
 
+bool IsVst3Name(const std::string& name) { return ParseVst3Name(name).has_value(); }
+
 std::unique_ptr<Plugin> OpenPlugin(const std::string& name) {
   if (const auto clap = ParseClapName(name)) {
     auto module = ClapModule::Open(clap->module);
@@ -36,6 +40,18 @@ std::unique_ptr<Plugin> OpenPlugin(const std::string& name) {
     }
     const std::string label = BaseName(clap->module) + "/" + found[0]->id;
     return std::make_unique<ClapPlugin>(std::move(module), found[0], label);
+  }
+  // Before LV2, which takes any folder for a bundle.
+  if (const auto vst3 = ParseVst3Name(name)) {
+    auto module = Vst3Module::Open(vst3->module);
+    const auto found = module->Find(vst3->cls);
+    if (found.size() > 1) {
+      std::string list;
+      for (const Vst3Class* cls : found) list += (list.empty() ? "" : ", ") + cls->name;
+      throw UsageError(name + " holds " + std::to_string(found.size()) + " VST 3 classes; name one as " + name +
+                       "/NAME (or /ID, as info shows it): " + list);
+    }
+    return std::make_unique<Vst3Plugin>(std::move(module), *found[0], BaseName(vst3->module) + "/" + found[0]->name);
   }
 #if !defined(_WIN32)
   if (const auto lv2 = ParseLv2Name(name)) {

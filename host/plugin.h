@@ -1,8 +1,8 @@
 // A plug-in instance as the commands see it, whatever its format: audio pins
 // with their roles, parameters as normalized values with their texts,
 // programs, and processing in blocks. One implementation per format:
-// Vst2Plugin (vst2_plugin.h), ClapPlugin (clap_plugin.h) and, on Linux,
-// Lv2Plugin (lv2_plugin.h).
+// Vst2Plugin (vst2_plugin.h), ClapPlugin (clap_plugin.h), Vst3Plugin
+// (vst3_plugin.h) and, on Linux, Lv2Plugin (lv2_plugin.h).
 // Everything here is called from the command's one thread.
 #pragma once
 
