@@ -3,13 +3,15 @@
 # (scripts/install-windows-deps.sh), cross-builds the 64-bit and the 32-bit
 # DLLs, qvxhost.exe and the Windows test programs, and tests them under Wine
 # in one fresh prefix in a temporary folder, with Xvfb for the editor:
-#   - exports (main, VSTPluginMain; clap_entry of QVX-1.clap) and imports
+#   - exports (main, VSTPluginMain; clap_entry of QVX-1.clap; GetPluginFactory,
+#     InitDll, ExitDll of QVX-1.vst3) and imports
 #     (system DLLs only);
 #   - the registry read and the Win32 editor (test programs);
 #   - qvxhost.exe against the Linux qvxhost: identity and parameter texts,
 #     rendered audio, editor screenshots; and the three plug-ins of
 #     QVX-1.clap loaded by qvxhost.exe, their descriptors, ports and
-#     parameter texts, and their audio;
+#     parameter texts, and their audio; the VST 3 module driven by a test
+#     program (classes and ids, audio against the core, state, the view);
 #   - a drag injected with xdotool into the editor's Wine window changes a
 #     parameter, and a click on the manual area opens the document named in
 #     the registry view of the plug-in's architecture;
@@ -276,19 +278,23 @@ REG
 
 for arch in 64 32; do
   if [ $arch = 64 ]; then
-    wine=/usr/lib/wine/wine64 dir=$win64 objdump=x86_64-w64-mingw32-objdump view=/reg:64 e2e=QVX1_SC
+    wine=/usr/lib/wine/wine64 dir=$win64 objdump=x86_64-w64-mingw32-objdump view=/reg:64 e2e=QVX1_SC vst3_arch=x86_64-win
   else
-    wine=/usr/lib/wine/wine dir=$win32 objdump=i686-w64-mingw32-objdump view=/reg:32 e2e=QVX1_SCM
+    wine=/usr/lib/wine/wine dir=$win32 objdump=i686-w64-mingw32-objdump view=/reg:32 e2e=QVX1_SCM vst3_arch=x86-win
   fi
   exe=$dir/qvxhost.exe
   for name in "${names[@]}"; do
     check "x$arch $name.dll exports and imports" check_pe "$objdump" "$dir/plugins/$name.dll" "VSTPluginMain main "
   done
   check "x$arch QVX-1.clap exports and imports" check_pe "$objdump" "$dir/clap/QVX-1.clap" "clap_entry "
+  vst3=$dir/vst3/QVX-1.vst3/Contents/$vst3_arch/QVX-1.vst3
+  check "x$arch QVX-1.vst3 exports and imports" check_pe "$objdump" "$vst3" "ExitDll GetPluginFactory InitDll "
   check "x$arch qvxhost.exe imports" check_pe "$objdump" "$exe" ""
   check "x$arch registry" wine_run "$wine" "$work/registry.log" 'registry_test: passed' "$dir/tests/qvx_registry_test.exe"
   check "x$arch Win32 editor" wine_run "$wine" "$work/editor-test.log" 'editor_test: passed' \
     "$dir/tests/qvx_win_editor_test.exe" "$(winpath "$dir/plugins")"
+  check "x$arch VST 3 module: classes, audio, state, view" wine_run "$wine" "$work/vst3-test.log" \
+    'vst3_module_test: passed' "$dir/tests/qvx_vst3_module_test.exe" "$(winpath "$vst3")"
   for name in "${names[@]}"; do
     dll=$dir/plugins/$name.dll so=$linux/plugins/$name.so
     check "x$arch $name info as on Linux" compare_info "$wine" "$exe" "$dll" "$so"

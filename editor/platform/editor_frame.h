@@ -76,6 +76,10 @@ class EditorFrame {
   // the editor something, for a host that waits on it and then idles the
   // editor; -1 where events come another way (Windows).
   virtual int EventFd() const { return -1; }
+  // Idles the editor every `ms` milliseconds from a timer of the window
+  // system's own, for a host that offers no timer (VST 3 on Windows); false
+  // where the window system has none for us (X11: the host's run loop).
+  virtual bool IdleItself(int ms) { return false; }
   virtual void Present() = 0;
 
  protected:

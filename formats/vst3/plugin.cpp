@@ -48,7 +48,8 @@ constexpr int32 kMaxQueues = 64;
 // The editor is embedded in a window of the platform's own system. On Linux
 // our X11 window has a display connection of its own, read when the editor is
 // idled: the host's run loop calls the view when the connection has events,
-// and at a timer's ticks for the meters.
+// and at a timer's ticks for the meters. On Windows the window's procedure
+// takes the input and a timer of the window's own idles the editor.
 #if defined(_WIN32)
 constexpr FIDString kWindowType = kPlatformTypeHWND;
 #else
@@ -669,7 +670,11 @@ class Vst3Plugin final : public ComponentPart,
         DropRunLoop();
         return kResultFalse;
       }
-#if !defined(_WIN32)
+#if defined(_WIN32)
+      // Input comes through the window's procedure; the meters and the
+      // host's changes are shown at a timer of the window's own.
+      editor_->IdleItself(kEditorIdleMs);
+#else
       // Events handled as they come, not only at the next tick.
       const int fd = editor_->EventFd();
       if (fd >= 0 && runLoop_->registerEventHandler(this, fd) == kResultOk) eventsRegistered_ = true;

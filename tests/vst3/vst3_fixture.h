@@ -1,10 +1,18 @@
 // A VST 3 host for the tests: the built module loaded as hosts load it
-// (dlopen, ModuleEntry, GetPluginFactory), one instance of a class with its
-// component, processor and controller, a block's parameter changes and a
-// byte stream of the host's.
+// (dlopen and ModuleEntry, or on Windows LoadLibrary and InitDll; then
+// GetPluginFactory), one instance of a class with its component, processor
+// and controller, a block's parameter changes and a byte stream of the
+// host's.
 #pragma once
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -27,14 +35,40 @@ struct Module {
   IPluginFactory* factory = nullptr;
 };
 
+// The module file, set before the first Loaded() where the build does not
+// name it.
+inline std::string& ModulePath() {
+#if defined(QVX_VST3_MODULE)
+  static std::string path = QVX_VST3_MODULE;
+#else
+  static std::string path;
+#endif
+  return path;
+}
+
+#if defined(_WIN32)
+inline void* ModuleSymbol(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+#endif
+
 inline const Module& Loaded() {
   static const Module module = [] {
     Module m;
-    m.library = dlopen(QVX_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+#if defined(_WIN32)
+    HMODULE library = LoadLibraryA(ModulePath().c_str());
+    m.library = library;
+    if (!library) return m;
+    auto entry = reinterpret_cast<bool(QVX_VST3_API*)()>(ModuleSymbol(library, "InitDll"));
+    auto get = reinterpret_cast<GetFactoryProc>(ModuleSymbol(library, "GetPluginFactory"));
+    if (entry && get && entry()) m.factory = get();
+#else
+    m.library = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m.library) return m;
     auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(m.library, "ModuleEntry"));
     auto get = reinterpret_cast<GetFactoryProc>(dlsym(m.library, "GetPluginFactory"));
     if (entry && get && entry(m.library)) m.factory = get();
+#endif
     return m;
   }();
   return module;
@@ -56,7 +90,8 @@ I* Query(FUnknown* object, const Uid& iid) {
 
 // The class id bytes as a Linux host reads them: 'V' 'S' 'T', the VST 2
 // unique ID, then "qvx-1" (the VST 2 effect name in lower case) padded to
-// nine bytes.
+// nine bytes. (On Windows the bytes are those of a COM GUID with these
+// values: the first four and the next two pairs each reversed.)
 struct ClassCase {
   ChannelLayout layout;
   const char* name;

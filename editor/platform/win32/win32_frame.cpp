@@ -73,6 +73,8 @@ void WindowClass::Release() {
 
 // Posted to the window to take a size chosen in the panel's menu.
 constexpr UINT kApplyChosenScale = WM_APP + 1;
+// The window's own idle timer (IdleItself).
+constexpr UINT_PTR kIdleTimer = 1;
 
 // The system's manual lookup and opener, with the editor window as the owner
 // of anything the shell shows.
@@ -169,6 +171,13 @@ LRESULT Win32Frame::Native::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case kApplyChosenScale: frame->ApplyChosenScale(); return 0;
+    case WM_TIMER:
+      if (wParam != kIdleTimer) break;
+      try {
+        frame->Idle();
+      } catch (...) {  // out of memory while drawing: the next tick tries again
+      }
+      return 0;
     case WM_NCDESTROY:
       // The host destroyed its window, and ours with it, before closing the
       // editor: nothing is left to destroy.
@@ -342,6 +351,11 @@ void Win32Frame::FollowTyping() {
     n.focused = false;
     if (GetFocus() == n.window && n.previousFocus && IsWindow(n.previousFocus)) SetFocus(n.previousFocus);
   }
+}
+
+// The timer goes with the window.
+bool Win32Frame::IdleItself(int ms) {
+  return native_->window && SetTimer(native_->window, kIdleTimer, static_cast<UINT>(ms), nullptr) != 0;
 }
 
 void Win32Frame::Present() {

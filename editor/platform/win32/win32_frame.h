@@ -22,6 +22,7 @@ class Win32Frame final : public EditorFrame {
   // Messages reach the window procedure through the host's own loop.
   void ProcessEvents() override {}
   void Present() override;
+  bool IdleItself(int ms) override;
 
   // The child window's HWND, for tests and tools.
   void* NativeWindow() const { return window_; }
