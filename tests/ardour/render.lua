@@ -1,9 +1,10 @@
 -- Renders two seconds of a sine through QVX-1 in a headless session with
--- the dummy backend, with Output Gain set from the session.
+-- the dummy backend, with Output Gain set from the session, and saves the
+-- session when QVX_SAVE is 1.
 -- Arguments come from the environment: QVX_SESSION_DIR, QVX_EXPORT_DIR,
 -- QVX_PLUGIN (a VST 2 plug-in's name or an LV2 plug-in's URI),
--- QVX_PLUGIN_TYPE (LXVST or LV2), QVX_OUTPUT_GAIN (as the format carries it:
--- normalized in VST 2, in dB in LV2).
+-- QVX_PLUGIN_TYPE (LXVST, LV2 or VST3), QVX_OUTPUT_GAIN (as the format
+-- carries it: normalized in VST 2 and VST 3, in dB in LV2).
 local session_dir = os.getenv("QVX_SESSION_DIR")
 local export_dir = os.getenv("QVX_EXPORT_DIR")
 local plugin_name = os.getenv("QVX_PLUGIN")
@@ -84,3 +85,9 @@ assert(e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV export pres
 assert(e:check_outputs(), "nothing to export")
 assert(e:run_export(), "export failed")
 print("QVX-EXPORTED")
+
+-- Kept for reopen.lua when asked (QVX_SAVE=1).
+if os.getenv("QVX_SAVE") == "1" then
+  assert(s:save_state("", false, false, false, false, false) == 0, "cannot save the session")
+  print("QVX-SAVED")
+end

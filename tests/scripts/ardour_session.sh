@@ -4,13 +4,14 @@
 # the session to 0 dB and to -20 dB, and exports both. The second must be
 # 20 dB below the first. On the way, Ardour's view of the parameters (names,
 # switches as toggles) and, in LV2, of the meters (in VST 3: no parameter
-# taken for an output, Reserved hidden). In LV2 the session also
+# taken for an output, Reserved hidden). In LV2 and VST 3 the session also
 # sets Threshold, Ratio, Side Chain and Auto Gain and sends a second track to
 # the side chain: the level must be what qvxhost renders through the VST 2
-# build with the same signals and settings.
+# build with the same signals and settings. In VST 3 the session is then
+# saved and reopened: the settings come back and it sounds the same.
 # Usage: ardour_session.sh vst2 QVX1_SC.so
 #        ardour_session.sh lv2 LV2_DIR QVXHOST QVX1_SC.so
-#        ardour_session.sh vst3 QVX-1.vst3
+#        ardour_session.sh vst3 QVX-1.vst3 QVXHOST QVX1_SC.so
 set -uo pipefail
 format=$1 plugin=$2 qvxhost=${3:-} reference=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,6 +41,8 @@ elif [ "$format" = vst3 ]; then
   LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -f "$VST3_PATH/$(basename "$plugin")" >/dev/null 2>&1
   export QVX_PLUGIN="QVX-1 SC" QVX_PLUGIN_TYPE=VST3
   unity=0.5 minus20=0.25
+  # The settings of the LV2 case as normalized values.
+  export QVX_SETTINGS="4=0.25 5=0.75 11=1 15=0" QVX_KEY_DB=0
 else
   cp -p "$plugin" "$LXVST_PATH/QVX1_SC.so"
   # A session lists only plug-ins whose scan is newer than the library.
@@ -50,12 +53,14 @@ else
 fi
 
 render() {  # gain, export folder; Ardour sometimes fails tearing a session down: judge the audio, retry
+  local saved=QVX-EXPORTED save=0
+  [ "$format" = vst3 ] && [ "$2" = "$work/unity" ] && saved=QVX-SAVED save=1
   for attempt in 1 2 3; do
     rm -rf "$work/session" "$2"
     mkdir -p "$2"
-    QVX_SESSION_DIR=$work/session QVX_EXPORT_DIR=$2 QVX_OUTPUT_GAIN=$1 \
+    QVX_SESSION_DIR=$work/session QVX_EXPORT_DIR=$2 QVX_OUTPUT_GAIN=$1 QVX_SAVE=$save \
       timeout 180 ardour7-lua "$here/../ardour/render.lua" >"$work/log" 2>&1
-    if grep -q QVX-EXPORTED "$work/log" && [ -s "$2/qvx.wav" ]; then return 0; fi
+    if grep -q "$saved" "$work/log" && [ -s "$2/qvx.wav" ]; then return 0; fi
     echo "attempt $attempt failed:" >&2
     grep -v -E '^(MIDI|MTC|\[ERROR\]: Ignored)' "$work/log" | tail -5 >&2
   done
@@ -91,9 +96,33 @@ if [ "$format" = vst3 ] && grep -q '^QVX-METER' "$work/log"; then
   grep '^QVX-METER' "$work/log" >&2
   exit 1
 fi
+reopened=-
+if [ "$format" = vst3 ]; then
+  # The saved session opened again: the values set before, and its export.
+  ok=
+  for attempt in 1 2 3; do
+    rm -rf "$work/reopened"
+    mkdir -p "$work/reopened"
+    QVX_SESSION_DIR=$work/session QVX_EXPORT_DIR=$work/reopened \
+      timeout 180 ardour7-lua "$here/../ardour/reopen.lua" >"$work/reopen.log" 2>&1
+    if grep -q QVX-EXPORTED "$work/reopen.log" && [ -s "$work/reopened/qvx.wav" ]; then ok=1; break; fi
+    echo "reopening, attempt $attempt failed:" >&2
+    grep -v -E '^(MIDI|MTC|\[ERROR\]: Ignored)' "$work/reopen.log" | tail -5 >&2
+  done
+  [ -n "$ok" ] || exit 1
+  for setting in $QVX_SETTINGS 16=$unity; do
+    want=${setting#*=} got=$(sed -n "s/^QVX-REOPENED ${setting%%=*} //p" "$work/reopen.log")
+    if ! python3 -c "import sys; sys.exit(abs(float('$got' or 'nan') - $want) > 1e-6)"; then
+      echo "parameter ${setting%%=*} is '$got' in the reopened session, was set to $want" >&2
+      exit 1
+    fi
+  done
+  echo "reopened: $(grep -c '^QVX-REOPENED' "$work/reopen.log") parameters read back, the settings as saved"
+  reopened=$work/reopened/qvx.wav
+fi
 render "$minus20" "$work/minus20" || exit 1
 expected=-
-if [ "$format" = lv2 ]; then
+if [ "$format" = lv2 ] || [ "$format" = vst3 ]; then
   # The same signals and settings through the VST 2 build, in qvxhost.
   python3 - "$work" <<'PY' || exit 1
 import math, struct, sys
@@ -112,7 +141,7 @@ PY
     { cat "$work/reference.log" >&2; exit 1; }
   expected=$work/reference.wav
 fi
-python3 - "$work/unity/qvx.wav" "$work/minus20/qvx.wav" "$expected" <<'PY'
+python3 - "$work/unity/qvx.wav" "$work/minus20/qvx.wav" "$expected" "$reopened" <<'PY'
 import array, math, struct, sys, wave
 def rms(path):
     w = wave.open(path)
@@ -138,4 +167,9 @@ if sys.argv[3] != "-":
     print(f"keyed by the side chain: rms {unity:.5f} in Ardour, {want:.5f} in qvxhost ({off:+.2f} dB)")
     if abs(off) > 0.1:
         sys.exit("the session's settings or its side chain did not take effect as in qvxhost")
+if sys.argv[4] != "-":
+    again = rms(sys.argv[4])
+    print(f"reopened: rms {again:.5f}")
+    if abs(20 * math.log10(again / unity)) > 0.01:
+        sys.exit("the reopened session does not sound as the saved one")
 PY
