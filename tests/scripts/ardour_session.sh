@@ -8,7 +8,8 @@
 # sets Threshold, Ratio, Side Chain and Auto Gain and sends a second track to
 # the side chain: the level must be what qvxhost renders through the VST 2
 # build with the same signals and settings. In VST 3 the session is then
-# saved and reopened: the settings come back and it sounds the same.
+# saved and reopened: the settings come back and it sounds the same; the
+# module's other two classes play in a session as well.
 # Usage: ardour_session.sh vst2 QVX1_SC.so
 #        ardour_session.sh lv2 LV2_DIR QVXHOST QVX1_SC.so
 #        ardour_session.sh vst3 QVX-1.vst3 QVXHOST QVX1_SC.so
@@ -173,3 +174,21 @@ if sys.argv[4] != "-":
     if abs(20 * math.log10(again / unity)) > 0.01:
         sys.exit("the reopened session does not sound as the saved one")
 PY
+[ $? -eq 0 ] || exit 1
+if [ "$format" = vst3 ]; then
+  # The other two classes of the module load and play in a session too, with
+  # their defaults (which leave a -12 dBFS sine as it is at 0 dB out).
+  for class in "QVX-1" "QVX-1 SC Mono"; do
+    QVX_PLUGIN=$class QVX_SETTINGS= QVX_KEY_DB= render "$unity" "$work/class" || exit 1
+    python3 - "$work/class/qvx.wav" "$class" <<'PY' || exit 1
+import array, math, sys, wave
+w = wave.open(sys.argv[1])
+d = array.array("h", w.readframes(w.getnframes()))
+left = d[0::2][len(d) // 4:]
+rms = math.sqrt(sum(float(x) * x for x in left) / len(left)) / 32768
+print(f"{sys.argv[2]}: rms {rms:.5f}")
+if abs(20 * math.log10(rms / (10 ** (-12 / 20) / math.sqrt(2)))) > 0.5:
+    sys.exit(f"{sys.argv[2]} in a session: not the sine at its level")
+PY
+  done
+fi
