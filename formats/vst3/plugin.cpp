@@ -415,6 +415,7 @@ class Vst3Plugin final : public ComponentPart,
   // Another program here comes into force at once; the host, which chose it,
   // reads its values back.
   tresult QVX_VST3_API setParamNormalized(ParamID id, ParamValue value) noexcept override {
+    if (std::isnan(value)) return kInvalidArgument;
     if (id == kProgramParam) {
       const int program = ProgramOf(value);
       if (program != processor_.CurrentProgram()) processor_.SelectProgram(program);
@@ -525,6 +526,7 @@ class Vst3Plugin final : public ComponentPart,
           }
           if (at > offset) break;
           ++next_[q];
+          if (std::isnan(value)) continue;  // no value: nothing to set
           if (ValidParam(id_[q]))
             processor.SetParameter(static_cast<int>(id_[q]), static_cast<float>(value));
           else if (id_[q] == kProgramParam)

@@ -457,6 +457,49 @@ TEST(Vst3Module, CallsOutOfOrder) {
   EXPECT_GT(plugin.processor()->getTailSamples(), tail);
 }
 
+// Values a host should not send, in a block's queue and through the
+// controller: NaN changes nothing, values beyond 0..1 are taken as the ends,
+// unknown ids are ignored.
+TEST(Vst3Module, ValuesOutOfRange) {
+  const double nan = std::nan("");
+  struct Case {
+    ParamID id;
+    double value;
+    double attack;  // Attack afterwards (0.5 before)
+    double program;  // the program parameter afterwards (1/24 before)
+  };
+  const Case cases[] = {
+      {param::Attack, nan, 0.5, 1 / 24.0},    {param::Attack, 1.5, 1.0, 1 / 24.0},
+      {param::Attack, -0.5, 0.0, 1 / 24.0},   {kNumParams, nan, 0.5, 1 / 24.0},
+      {kNumParams + 1, 0.9, 0.5, 1 / 24.0},   {0xFFFFFFFFu, 0.9, 0.5, 1 / 24.0},
+  };
+  for (const bool viaQueue : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (viaQueue ? "queue" : "controller") << " id " << c.id << " value " << c.value);
+      Instance plugin(kClasses[0].cid);
+      ASSERT_TRUE(plugin.Ok());
+      IEditController* controller = plugin.controller();
+      controller->setParamNormalized(kNumParams, 1 / 24.0);
+      controller->setParamNormalized(param::Attack, 0.5);
+      if (viaQueue) {
+        ProcessSetup setup{kRealtime, kSample32, 64, 48000};
+        plugin.processor()->setupProcessing(setup);
+        plugin.component()->setActive(true);
+        std::vector<float> l(64, 0.1f), r(64, 0.1f);
+        float* io[2] = {l.data(), r.data()};
+        AudioBusBuffers in{2, 0, {io}}, out{2, 0, {io}};
+        Changes changes({Queue(c.id, {{5, c.value}})});
+        ProcessData data{kRealtime, kSample32, 64, 1, 1, &in, &out, &changes, nullptr, nullptr, nullptr, nullptr};
+        EXPECT_EQ(plugin.processor()->process(data), kResultOk);
+        for (float v : l) ASSERT_TRUE(std::isfinite(v));
+      } else {
+        controller->setParamNormalized(c.id, c.value);
+      }
+      EXPECT_DOUBLE_EQ(controller->getParamNormalized(param::Attack), c.attack);
+      EXPECT_DOUBLE_EQ(controller->getParamNormalized(kNumParams), c.program);
+    }
+}
+
 TEST(Vst3Module, ChangeLandsOnItsOwnFrame) {
   // The same change one frame later sounds different from the frame on: the
   // comparison above could not pass with a block-wise application.
