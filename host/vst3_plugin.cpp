@@ -161,6 +161,12 @@ void Vst3Plugin::Changes::Set(ParamID id, ParamValue value) {
   queue->addPoint(0, value, index);
 }
 
+bool Vst3Plugin::Changes::Has(ParamID id) const {
+  for (const Queue* queue : used_)
+    if (queue->Id() == id) return true;
+  return false;
+}
+
 void Vst3Plugin::Changes::Clear() {
   for (Queue* queue : used_) queue->Clear();
   used_.clear();
@@ -495,16 +501,18 @@ void Vst3Plugin::Process(float* const* inputs, float* const* outputs, int frames
   std::copy(outputs, outputs + outChannels_.size(), outChannels_.begin());
   data_.numSamples = frames;
   const tresult result = processor_->process(data_);
-  in_->Clear();
   if (!out_->Empty()) {
-    // A separate controller learns what the processor changed itself.
+    // A separate controller learns what the processor changed itself, but
+    // for values the host set in the same block, which the controller has.
     if (separateController_)
       for (int32 i = 0; i < out_->getParameterCount(); ++i) {
         Queue& queue = out_->Used(static_cast<std::size_t>(i));
-        if (queue.getPointCount() > 0) controller_->setParamNormalized(queue.getParameterId(), queue.Last());
+        if (queue.getPointCount() > 0 && !in_->Has(queue.getParameterId()))
+          controller_->setParamNormalized(queue.getParameterId(), queue.Last());
       }
     out_->Clear();
   }
+  in_->Clear();
   if (result != kResultOk) throw std::runtime_error(label_ + ": the plug-in failed to process a block");
 }
 

@@ -119,6 +119,7 @@ class Vst3Plugin final : public Plugin {
     vst3::tresult QVX_VST3_API getPoint(vst3::int32 index, vst3::int32& offset, vst3::ParamValue& value) override;
     vst3::tresult QVX_VST3_API addPoint(vst3::int32 offset, vst3::ParamValue value, vst3::int32& index) override;
 
+    vst3::ParamID Id() const { return id_; }
     void Clear() { count_ = 0; }
     // The last point's value; the queue has one.
     vst3::ParamValue Last() const { return points_[count_ - 1].value; }
@@ -146,6 +147,8 @@ class Vst3Plugin final : public Plugin {
 
     // The parameter's value at frame 0, in place of any set before.
     void Set(vst3::ParamID id, vst3::ParamValue value);
+    // Whether the block has a queue of the parameter.
+    bool Has(vst3::ParamID id) const;
     void Clear();
     bool Empty() const { return used_.empty(); }
     Queue& Used(std::size_t index) { return *used_[index]; }

@@ -1,13 +1,16 @@
 // qvxhost on VST 3, run as a program: the module named by its bundle and by
 // its file, a class by its name and by its id, names and modules that are
-// wrong, and our VST 3 classes listing and rendering what our VST 2 plug-ins
-// do, in plot and bench beside them.
+// wrong, what a probe module (vst3_probe.cpp) saw of the host, and our VST 3
+// classes listing and rendering what our VST 2 plug-ins do, in plot and
+// bench beside them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "host/audio_file.h"
@@ -21,6 +24,7 @@ using namespace qvx::test;
 
 const std::string kBundle = QVX_VST3_BUNDLE;
 const std::string kModuleFile = QVX_VST3_MODULE;
+const std::string kProbe = QVX_VST3_PROBE;
 
 std::string Library(const std::string& name) { return std::string(QVX_PLUGIN_DIR) + "/" + name + ".so"; }
 
@@ -176,6 +180,117 @@ TEST(QvxhostVst3Errors, WrongNamesAndModulesFailWithOneLine) {
   EXPECT_NE(run.err.find("is a VST 3 plug-in; the editor command opens VST 2 editors only"), std::string::npos)
       << run.err;
   EXPECT_EQ(dir.Files(), files);
+}
+
+// An environment variable for the runs in a scope.
+class Environment {
+ public:
+  Environment(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
+  ~Environment() { unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+// A probe's log: each record's name with its numbers, and the faults.
+struct ProbeLog {
+  std::map<std::string, std::vector<double>> records;
+  std::string faults;
+
+  explicit ProbeLog(const std::string& path) {
+    std::istringstream lines(Slurp(path));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("fault ", 0) == 0) {
+        faults += line + "\n";
+        continue;
+      }
+      std::istringstream fields(line);
+      std::string name;
+      fields >> name;
+      auto& numbers = records[name];
+      for (double v; fields >> v;) numbers.push_back(v);
+    }
+  }
+  std::vector<double> operator[](const std::string& name) const {
+    const auto found = records.find(name);
+    return found == records.end() ? std::vector<double>{} : found->second;
+  }
+};
+
+// The probe gives out = Level * in + side chain, and logs what its
+// processor held at every block and what its controller was told.
+TEST(QvxhostVst3Probe, AControllerOfItsOwnAndTheProcessorHearOfEveryValue) {
+  TempDir dir;
+  const double rate = 48000;
+  Write(dir / "in.wav", Tone(1, 0.25, -6, rate, 0, 1000));
+  Write(dir / "key.wav", Tone(1, 0.25, -12, rate, 0, 300));
+  const Audio in = ReadAudioFile(dir / "in.wav"), key = ReadAudioFile(dir / "key.wav");
+  struct Case {
+    std::vector<std::string> settings;
+    double level;                    // held at every block
+    std::vector<double> controller;  // the Levels the controller was given
+    std::string shown;               // in the report
+  };
+  const std::vector<Case> cases = {
+      {{}, 0.3, {}, "(qvx-probe.vst3/Probe), program 0 \"Quiet\", "},
+      {{"--set", "Level=0.25"}, 0.25, {0.25}, "Level=0.25 (0.25)"},
+      {{"--set", "Level=0.5"}, 0.5, {0.5}, "Level=0.50 (0.5)"},
+      // The processor sets the program's level and says so; the controller
+      // hears of it from the host.
+      {{"--program", "Half"}, 0.5, {0.5}, "program 2 \"Half\", "},
+      // A value set with the program is set over it, and the controller
+      // keeps it.
+      {{"--program", "Loud", "--set", "Level=0.75"}, 0.75, {0.75}, "program 1 \"Loud\", Level=0.75 (0.75)"},
+  };
+  const std::string logPath = dir / "probe.log";
+  const Environment log("QVX_PROBE_LOG", logPath);
+  for (const Case& c : cases) {
+    std::remove(logPath.c_str());
+    std::vector<std::string> args = {
+        "render", kProbe,          "-i",      dir / "in.wav", "--sidechain", dir / "key.wav",
+        "-o",     dir / "out.wav", "--block", "100"};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    const std::string label = c.settings.empty() ? "defaults" : c.settings[1];
+    const RunResult run = Qvxhost(dir, args);
+    ASSERT_EQ(run.status, 0) << label << ": " << run.err;
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << label << ": " << run.out;
+
+    const ProbeLog held(logPath);
+    EXPECT_EQ(held.faults, "") << label;
+    EXPECT_EQ(held["state"], std::vector<double>{0.3}) << label;
+    EXPECT_EQ(held["activate"], (std::vector<double>{rate, 100, 1})) << label;
+    EXPECT_EQ(held["level"], std::vector<double>(120, c.level)) << label;  // 12000 frames in blocks of 100
+    EXPECT_EQ(held["controller"], c.controller) << label;
+
+    const Audio out = ReadAudioFile(dir / "out.wav");
+    ASSERT_EQ(out.Channels(), 1);
+    ASSERT_EQ(out.Frames(), in.Frames());
+    double worst = 0;
+    for (std::int64_t j = 0; j < out.Frames(); ++j)
+      worst = std::max(worst, std::abs(out.channels[0][j] - (c.level * in.channels[0][j] + key.channels[0][j])));
+    EXPECT_LT(worst, 1e-6) << label;
+  }
+}
+
+// The VST 2 probe and the VST 3 probe side by side: each block of the VST 3
+// probe must hold exactly the value the VST 2 probe is given before it.
+TEST(QvxhostVst3Probe, BenchAutomationSendsTheSameNewValueAtTheStartOfEveryBlockAsOnVst2) {
+  TempDir dir;
+  const std::string logPath = dir / "probe.log";
+  RunResult run;
+  {
+    const Environment log("QVX_PROBE_LOG", logPath);
+    run = Qvxhost(dir, {"bench", QVX_AUTOMATION_PROBE_PATH, kProbe, "--automate", "Level", "--seconds", "0.05",
+                        "--rounds", "3", "--block", "64", "--block", "1000"});
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ProbeLog held(logPath);
+  EXPECT_EQ(held.faults, "");
+  const std::vector<double> vst2 = held["Level"];
+  ASSERT_GT(vst2.size(), 100u);
+  EXPECT_EQ(held["level"], vst2);
+  EXPECT_EQ(held["controller"], vst2);
+  EXPECT_EQ(held["activate"], (std::vector<double>{48000, 64, 1, 48000, 1000, 1}));
 }
 
 // The largest difference between two renders, sample by sample.
