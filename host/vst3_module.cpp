@@ -64,6 +64,15 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
+std::string Utf8(const std::wstring& text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string narrow(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), n, nullptr, nullptr);
+  narrow.resize(static_cast<std::size_t>(n - 1));
+  return narrow;
+}
+
 // The full path of a file named in the system's code page.
 std::wstring FullPath(const std::string& path) {
   const std::wstring wide = Wide(path);
@@ -184,8 +193,7 @@ std::shared_ptr<Vst3Module> Vst3Module::Open(const std::string& path) {
   const std::string file = Vst3ModuleFile(path);
   std::shared_ptr<Vst3Module> module(new Vst3Module(path));
 #if defined(_WIN32)
-  const std::wstring full = FullPath(file);
-  module->file_.assign(full.begin(), full.end());  // a key only
+  module->file_ = Utf8(FullPath(file));
 #else
   std::error_code error;
   module->file_ = fs::absolute(file, error).lexically_normal().string();

@@ -467,7 +467,13 @@ void Vst3Plugin::Prepare(double rate, int blockSize) {
 void Vst3Plugin::Resume() {
   if (blockSize_ < 1) throw std::logic_error("a VST 3 plug-in resumed before it was prepared");
   if (active_) return;
-  if (busesChanged_) ReadBuses();
+  if (busesChanged_) {
+    // The command's buffers were laid out for the pins as they were.
+    const PinLayout before = pins_;
+    ReadBuses();
+    if (pins_.main != before.main || pins_.sideChain != before.sideChain || pins_.outputs != before.outputs)
+      throw std::runtime_error(label_ + ": the plug-in changed its audio buses, which qvxhost cannot follow");
+  }
   ProcessSetup setup{kRealtime, kSample32, blockSize_, rate_};
   if (processor_->setupProcessing(setup) != kResultOk) {
     char rate[32];
