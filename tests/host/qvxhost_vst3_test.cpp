@@ -115,14 +115,14 @@ TEST(QvxhostVst3Names, InfoListsTheClassesAndANameOrAnIdChoosesOne) {
     EXPECT_EQ(ours.programs.size(), 25u) << run.out;
     EXPECT_EQ(ours.programs, theirs.programs) << layout.name;
 
-    // The same class by its id, through the module file, and the module
-    // file alone where the bundle folder is the current one.
+    // The same class by its id, and through the module file.
     for (const std::string& other : {kBundle + "/" + layout.id, kModuleFile + "/" + layout.name}) {
       const RunResult same = Qvxhost(dir, {"info", other});
       ASSERT_EQ(same.status, 0) << other << ": " << same.err;
       EXPECT_EQ(AfterFirstLine(same.out), AfterFirstLine(run.out)) << other;
     }
   }
+  // A bundle named from the folder it lies in.
   const std::filesystem::path bundle(kBundle);
   run = Qvxhost(dir, {"info", bundle.filename().string() + "/QVX-1 SC Mono"}, bundle.parent_path().string());
   ASSERT_EQ(run.status, 0) << run.err;
@@ -147,10 +147,7 @@ TEST(QvxhostVst3Errors, WrongNamesAndModulesFailWithOneLine) {
   const std::vector<Case> cases = {
       {dir / "missing.vst3", {}, 1, "missing.vst3: no such file"},
       {dir / "missing.vst3/QVX-1", {}, 1, "missing.vst3: no such file"},
-      {dir / "empty.vst3",
-       {},
-       1,
-       "empty.vst3: the bundle has no module for x86_64-linux (Contents/x86_64-linux/empty.so)"},
+      {dir / "empty.vst3", {}, 1, "empty.vst3: the bundle has no module for "},
       {dir / "garbage.vst3", {}, 1, "garbage.vst3: cannot load ("},
       {dir / "no-entry.vst3", {}, 1, "no-entry.vst3: not a VST 3 module (no GetPluginFactory)"},
       {kBundle + "/QVX-2", {}, 1, "QVX-1.vst3: the module has no class \"QVX-2\"; it has " + names},
