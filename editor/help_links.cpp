@@ -8,7 +8,7 @@ namespace {
 
 class SystemLinks final : public HelpLinks {
  public:
-  bool ManualPath(std::string& path) override { return util::ReadSystemSetting("Manual", path); }
+  bool ManualPath(std::string& path) override { return util::ReadInstalledSetting("Manual", path); }
   void Open(const std::string& target) override { util::OpenWithDefaultApplication(target); }
 };
 

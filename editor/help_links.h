@@ -17,8 +17,9 @@ class HelpLinks {
   virtual void Open(const std::string& target) = 0;
 };
 
-// The system's: the manual's path from the system-wide setting, and the
-// desktop's opener (util/).
+// The system's: the manual's path as installed (the user's or the
+// system-wide setting, util/manual_location.h), and the desktop's opener
+// (util/).
 HelpLinks& SystemHelpLinks();
 
 // The address the logo opens.

@@ -16,6 +16,8 @@ bool LooksLikeNumber(std::string_view text) {
 
 }  // namespace
 
+const char* Version() { return QVX_VERSION; }
+
 Options::Options(int argc, char** argv, std::vector<OptionSpec> specs) : specs_(std::move(specs)) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {

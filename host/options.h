@@ -13,6 +13,9 @@
 
 namespace qvxhost {
 
+// The project's version, as `qvxhost --version` prints it.
+const char* Version();
+
 struct OptionSpec {
   std::string_view name;  // without the leading "--"
   char letter = 0;        // one-letter form, or 0

@@ -8,6 +8,7 @@
 
 #include "host/commands.h"
 #include "host/errors.h"
+#include "host/options.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ constexpr Command kCommands[] = {
 };
 
 void Usage(std::FILE* to) {
-  std::fprintf(to, "usage: qvxhost COMMAND ...\n");
+  std::fprintf(to, "usage: qvxhost COMMAND ...\n       qvxhost --version\n");
   for (const Command& c : kCommands) std::fprintf(to, "  %-7s %s\n          %s\n", c.name, c.synopsis, c.summary);
   std::fprintf(to,
                "VALUE is a normalized value 0..1, a display value with its unit (Threshold=-20dB, Attack=10ms,\n"
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "help" || name == "--help" || name == "-h") {
     Usage(stdout);
+    return 0;
+  }
+  if (name == "--version") {
+    std::printf("qvxhost %s\n", qvxhost::Version());
     return 0;
   }
   for (const Command& command : kCommands) {

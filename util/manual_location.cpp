@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "util/user_settings.h"
+
 #if defined(_WIN32)
 #include "util/wide_text.h"
 #endif
@@ -111,12 +113,21 @@ bool ReadMachineRegistryString(const std::string& keyPath, const std::string& na
 bool ReadSystemSetting(const std::string& name, std::string& value) {
   return ReadMachineRegistryString(kRegistryKey, name, value);
 }
+
+bool ReadInstalledSetting(const std::string& name, std::string& value) { return ReadSystemSetting(name, value); }
 #else
 bool ReadSystemSetting(const std::string& name, std::string& value) {
   value.clear();
   for (const std::string& dir : SystemConfigDirs())
     if (ReadKeyFileString(dir + "/" + kKeyFolder + "/" + kKeyFileName, name, value)) return true;
   return false;
+}
+
+bool ReadInstalledSetting(const std::string& name, std::string& value) {
+  // The user's folder comes before the system's, as in every XDG lookup.
+  if (const std::string folder = UserConfigFolder(); !folder.empty())
+    if (ReadKeyFileString(folder + "/" + kKeyFileName, name, value) && !value.empty()) return true;
+  return ReadSystemSetting(name, value);
 }
 #endif
 

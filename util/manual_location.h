@@ -1,10 +1,16 @@
 // Where the user's manual is: a setting that whoever installs the manual
-// writes system-wide, and that the plug-in only reads.
+// writes, for one user or for the whole system, and that the plug-in only
+// reads.
 //
-// Linux: the value "Manual" in the read-only key file
+// Linux: the value "Manual" in the key file "Tolvane Audio/QVX-1.conf" of
+// the XDG configuration folders, most important first: the user's own
+// ($XDG_CONFIG_HOME when it is an absolute path, else ~/.config; the file
+// the user's settings live in, user_settings.h), then the system's, the
+// first <dir> of $XDG_CONFIG_DIRS (default /etc/xdg) where
 //   <dir>/Tolvane Audio/QVX-1.conf
-// for the first <dir> of $XDG_CONFIG_DIRS (default /etc/xdg) where that file
-// exists. The file holds one "Name=Value" per line; blank lines and lines
+// exists. The user's file counts only where it names the value: it also
+// holds the user's settings, so a file without it falls through to the
+// system's. The file holds one "Name=Value" per line; blank lines and lines
 // starting with '#' or ';' are comments, and a "[group]" line is ignored.
 //
 // Windows: the string value "Manual" of the key
@@ -28,6 +34,13 @@ inline constexpr const char* kKeyFileName = "QVX-1.conf";
 inline constexpr const char* kRegistryKey = "Software\\Tolvane Audio\\QVX-1";
 // The longest path Windows accepts anywhere, in UTF-16 units.
 inline constexpr std::size_t kMaxRegistryPath = 32767;
+
+// Reads the string value of the given name as installed: from the user's key
+// file where it holds a non-empty value of that name, else from the
+// system-wide setting (Linux); from the system-wide setting (Windows). The
+// value is empty when none is found; returns whether it was found or a
+// system-wide key file (or the registry key) could be opened.
+bool ReadInstalledSetting(const std::string& name, std::string& value);
 
 // Reads the string value of the given name from the system-wide setting into
 // value (empty when the file, the key or the name does not exist). Returns

@@ -314,6 +314,15 @@ TEST(QvxhostBench, AutomateRejectsANameNoneHasAndAParameterNamedTwice) {
   EXPECT_NE(run.err.find("automated already"), std::string::npos) << run.err;
 }
 
+// The version is the project's (CMake's project()), the one every artifact carries.
+TEST(QvxhostVersion, PrintsTheProjectVersion) {
+  TempDir dir;
+  const RunResult run = Qvxhost(dir, {"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("qvxhost ") + QVX_VERSION + "\n");
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(QvxhostInfo, ABareFileNameIsTheFileInTheCurrentFolder) {
   TempDir dir;
   const RunResult run = Qvxhost(dir, {"info", "QVX1_SCM.so"}, QVX_PLUGIN_DIR);

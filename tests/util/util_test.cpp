@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,12 +43,17 @@ class TempDir {
   fs::path path_;
 };
 
-// Sets an environment variable for one test and restores it afterwards.
+// Sets (or, given no value, unsets) an environment variable for one test and
+// restores it afterwards.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+  ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    setenv(name, value.c_str(), 1);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnv() {
     if (had_)
@@ -109,6 +115,61 @@ TEST(KeyFile, TheFirstSystemConfigFolderWithTheFileWins) {
   {
     ScopedEnv env("XDG_CONFIG_DIRS", "");
     EXPECT_EQ(SystemConfigDirs(), std::vector<std::string>{"/etc/xdg"});
+  }
+}
+
+// The manual as installed: the user's key file first, then the system's, as
+// the XDG base-directory rules order them. The user's file also holds the
+// user's settings, so one without the value falls through.
+TEST(KeyFile, TheUsersFileComesBeforeTheSystems) {
+  enum class ConfigHome { Absolute, Relative, Unset };
+  struct Case {
+    const char* name;
+    ConfigHome configHome;
+    const char* user;    // the user's key file, or none
+    const char* system;  // the system's key file, or none
+    bool found;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"UserOnly", ConfigHome::Absolute, "Manual=/home/u/doc/QVX-1 Manual.html\n", nullptr, true,
+       "/home/u/doc/QVX-1 Manual.html"},
+      {"SystemOnly", ConfigHome::Absolute, nullptr, "Manual=/usr/share/doc/m.html\n", true, "/usr/share/doc/m.html"},
+      {"BothUserWins", ConfigHome::Absolute, "Manual=/home/u/m.html\n", "Manual=/usr/share/doc/m.html\n", true,
+       "/home/u/m.html"},
+      {"UserWithoutTheValue", ConfigHome::Absolute, "EditorSize=150\n", "Manual=/usr/share/doc/m.html\n", true,
+       "/usr/share/doc/m.html"},
+      {"UserWithAnEmptyValue", ConfigHome::Absolute, "Manual=\n", "Manual=/usr/share/doc/m.html\n", true,
+       "/usr/share/doc/m.html"},
+      {"Neither", ConfigHome::Absolute, "EditorSize=150\n", nullptr, false, ""},
+      {"RelativeConfigHomeIgnored", ConfigHome::Relative, "Manual=/home/u/m.html\n", nullptr, true,
+       "/home/u/m.html"},
+      {"UnsetConfigHomeIsDotConfig", ConfigHome::Unset, "Manual=/home/u/m.html\n", "Manual=/usr/m.html\n", true,
+       "/home/u/m.html"},
+  };
+  const fs::path cwd = fs::current_path();
+  for (const Case& c : cases) {
+    TempDir root;
+    const fs::path home = root.Path() / "home";
+    fs::create_directories(home);
+    ScopedEnv homeEnv("HOME", home.string());
+    ScopedEnv systemEnv("XDG_CONFIG_DIRS", (root.Path() / "system").string());
+    std::optional<std::string> configHome;
+    if (c.configHome == ConfigHome::Absolute) configHome = (root.Path() / "config").string();
+    if (c.configHome == ConfigHome::Relative) configHome = "config";
+    ScopedEnv configEnv("XDG_CONFIG_HOME", configHome ? configHome->c_str() : nullptr);
+    const std::string userFile = c.configHome == ConfigHome::Absolute ? "config/Tolvane Audio/QVX-1.conf"
+                                                                      : "home/.config/Tolvane Audio/QVX-1.conf";
+    if (c.user) root.Write(userFile, c.user);
+    if (c.system) root.Write("system/Tolvane Audio/QVX-1.conf", c.system);
+    // What a relative XDG_CONFIG_HOME would name, from the current folder.
+    if (c.configHome == ConfigHome::Relative) root.Write("config/Tolvane Audio/QVX-1.conf", "Manual=/relative.html\n");
+    fs::current_path(root.Path());
+
+    std::string value = "stale";
+    EXPECT_EQ(ReadInstalledSetting("Manual", value), c.found) << c.name;
+    EXPECT_EQ(value, c.value) << c.name;
+    fs::current_path(cwd);
   }
 }
 

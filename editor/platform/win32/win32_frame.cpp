@@ -81,7 +81,7 @@ constexpr UINT_PTR kIdleTimer = 1;
 class OwnedSystemLinks final : public HelpLinks {
  public:
   explicit OwnedSystemLinks(HWND* owner) : owner_(owner) {}
-  bool ManualPath(std::string& path) override { return util::ReadSystemSetting("Manual", path); }
+  bool ManualPath(std::string& path) override { return util::ReadInstalledSetting("Manual", path); }
   void Open(const std::string& target) override { util::OpenWithDefaultApplication(target, *owner_); }
 
  private:
