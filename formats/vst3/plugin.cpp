@@ -363,7 +363,7 @@ class Vst3Plugin final : public ComponentPart,
     while (*unit == ' ') ++unit;  // the display text's separating blank
     CopyToString128(info.units, unit);
     info.stepCount = param.steps == 2 ? 1 : 0;
-    info.defaultNormalizedValue = param.defaultValue;
+    info.defaultNormalizedValue = kFactoryPrograms[0].values[index];  // the values an instance starts with
     info.unitId = kRootUnitId;
     info.flags = index == param::Reserved ? ParameterInfo::kIsHidden : ParameterInfo::kCanAutomate;
     return kResultOk;
@@ -535,7 +535,8 @@ class Vst3Plugin final : public ComponentPart,
     }
 
     // Another program comes into force at offset: the host hears of its
-    // values as changes of the plug-in's own at that offset.
+    // values as changes of the plug-in's own at that offset, but for those
+    // the host itself sets on the same frame, which go over the program's.
     void SelectProgram(Processor<L>& processor, int program, int32 offset) noexcept {
       if (program == processor.CurrentProgram()) return;
       processor.SelectProgram(program);
@@ -544,9 +545,23 @@ class Vst3Plugin final : public ComponentPart,
       for (int i = 0; i < kNumParams; ++i) {
         int32 index = 0;
         const ParamID id = static_cast<ParamID>(i);
+        if (HostSets(id, offset)) continue;
         if (IParamValueQueue* queue = told_->addParameterData(id, index))
           queue->addPoint(at, processor.Parameter(i), index);
       }
+    }
+
+    // Whether a queue of the host's has a value for id at offset.
+    bool HostSets(ParamID id, int32 offset) const noexcept {
+      for (int32 q = 0; q < count_; ++q) {
+        if (id_[q] != id) continue;
+        for (int32 p = 0; p < points_[q]; ++p) {
+          int32 at = 0;
+          ParamValue value = 0;
+          if (queues_[q]->getPoint(p, at, value) == kResultOk && at == offset && !std::isnan(value)) return true;
+        }
+      }
+      return false;
     }
 
     // The offset of the earliest point not yet set; INT32_MAX if none.

@@ -186,7 +186,8 @@ TEST(Vst3Module, ParametersComeFromTheCore) {
         Narrow(info.units),
         unit.substr(unit.find_first_not_of(' ') == std::string::npos ? unit.size() : unit.find_first_not_of(' ')));
     EXPECT_EQ(info.stepCount, IsSwitch(i) ? 1 : 0);
-    EXPECT_EQ(info.defaultNormalizedValue, double(kParams[i].defaultValue));
+    EXPECT_FLOAT_EQ(float(info.defaultNormalizedValue), float(controller->getParamNormalized(i)))
+        << "a host's reset to the default gives what an instance starts with";
     EXPECT_EQ((info.flags & ParameterInfo::kCanAutomate) != 0, i != param::Reserved);
     EXPECT_EQ((info.flags & ParameterInfo::kIsHidden) != 0, i == param::Reserved);
 
@@ -554,6 +555,17 @@ TEST(Vst3Module, ProgramChangeIsToldBackAtItsFrame) {
   Changes none;  // the program in force again: nothing to tell
   ASSERT_EQ(block(3 / 24.0, none), kResultOk);
   EXPECT_EQ(none.getParameterCount(), 0);
+
+  // A value the host sets on the program's frame goes over the program's:
+  // the host is not told the program's value for it.
+  Changes changes({Queue(kNumParams, {{300, 5 / 24.0}}), Queue(param::Ratio, {{300, 0.125}})});
+  Changes toldAgain;
+  ProcessData data{kRealtime, kSample32, 512, 1, 1, &in, &out, &changes, &toldAgain, nullptr, nullptr, nullptr};
+  ASSERT_EQ(plugin.processor()->process(data), kResultOk);
+  EXPECT_EQ(toldAgain.getParameterCount(), kNumParams - 1);
+  for (int q = 0; q < toldAgain.getParameterCount(); ++q)
+    EXPECT_NE(toldAgain.getParameterData(q)->getParameterId(), ParamID(param::Ratio));
+  EXPECT_FLOAT_EQ(float(plugin.controller()->getParamNormalized(param::Ratio)), 0.125f);
 }
 
 // ---- State ----
