@@ -26,6 +26,11 @@ Markers in manual.md say where the generated pieces go:
     <!-- qvx:editor-sizes -->     the table of the editor's sizes
     <!-- qvx:program NAME -->     heading, picture and settings of a program
     @VERSION@                     the project's version
+    @RANGE{NAME}@                 a parameter's range, as in the table
+    @DEFAULT{NAME}@               a parameter's default, as in the table
+    @MIDDLE{NAME}@                a parameter's value at the middle of its knob
+
+The same @...@ values may be used in signal-flow.svg.
 
 Every factory program must have its marker, and every marker must name a
 factory program. Pictures go to OUT/images, the page to OUT/QVX-1 Manual.html;
@@ -169,6 +174,7 @@ def parameter_rows(vst2_params, lv2_params):
         raise BuildError("the VST 2 and LV2 plug-ins name their parameters differently")
     rows = []
     for v, l in zip(vst2_params, lv2_params):
+        middle = None
         switch, short, group = vst2_props(v["props"])
         lv = lv2_props(l["props"])
         if switch != lv["toggled"]:
@@ -189,13 +195,13 @@ def parameter_rows(vst2_params, lv2_params):
                 raise BuildError("%s: default %r in VST 2, %g in LV2" % (name, v["display"], lv["default"]))
             lo, hi = lv["min"], lv["max"]
             if name == "Ratio":
-                rng = "1:1 to 100:1, then \u221e:1 (shown as oo)"
+                rng = "1:1 to 100:1, then \u221e:1, shown as oo"
                 default = ratio_text(lv["default"])
             elif name == "Balance":
                 rng = "L100 to R100 (%s to +%s %s)" % (plain_number(lo), plain_number(hi), unit)
                 default = "centre (0)" if lv["default"] == 0 else plain_number(lv["default"])
             elif name == "Mix":
-                rng = "%s (Dry) to %s %s (Comp.)" % (plain_number(lo), plain_number(hi), unit)
+                rng = "%s to %s %s, Dry to Comp." % (plain_number(lo), plain_number(hi), unit)
                 default = "%s %s" % (plain_number(lv["default"]), unit)
             else:
                 hi_text = ("+" if lo < 0 < hi else "") + plain_number(hi)
@@ -206,8 +212,11 @@ def parameter_rows(vst2_params, lv2_params):
                     default = "%s %s" % (panel_number(lv["default"]), unit)
             if lv["logarithmic"] and name != "Ratio":
                 rng += ", geometric"
+            if name not in ("Ratio", "Balance", "Mix"):  # those have texts of their own
+                mid = (lo * hi) ** 0.5 if lv["logarithmic"] else (lo + hi) / 2
+                middle = signed_db(mid) if unit == "dB" else "%s %s" % (panel_number(mid), unit)
         rows.append({"index": v["index"], "name": name, "short": short, "group": group or "\u2014",
-                     "range": rng, "default": default, "symbol": lv["symbol"]})
+                     "range": rng, "default": default, "middle": middle, "symbol": lv["symbol"]})
     return rows
 
 
@@ -320,6 +329,23 @@ def editor_scales(panel_layout_h):
 
 
 # ---- Markdown to HTML ----
+
+def fill_values(text, rows):
+    """Puts the parameters' values in place of @RANGE{NAME}@, @DEFAULT{NAME}@
+    and @MIDDLE{NAME}@, so that the text quotes the table."""
+    by_name = {r["name"]: r for r in rows}
+
+    def value(m):
+        kind, name = m.group(1), m.group(2)
+        if name not in by_name:
+            raise BuildError("%s names no parameter: %r" % (m.group(0), name))
+        key = kind.lower()
+        if not by_name[name].get(key):
+            raise BuildError("%s: the parameter has no %s" % (m.group(0), key))
+        return by_name[name][key]
+
+    return re.sub(r"@(RANGE|DEFAULT|MIDDLE)\{([^}@]+)\}@", value, text)
+
 
 def fill_markers(text, fields, programs):
     """Puts the generated pieces in place of their markers."""
@@ -437,7 +463,7 @@ def main():
 
     with open(os.path.join(HERE, "manual.md"), encoding="utf-8") as f:
         text = f.read()
-    text = text.replace("@VERSION@", args.version)
+    text = fill_values(text.replace("@VERSION@", args.version), rows)
     text = fill_markers(text, {
         "layouts": layouts_table({lib: infos[lib][2] for lib, _, _ in LAYOUTS}),
         "parameters": parameters_table(rows),
@@ -446,7 +472,10 @@ def main():
     source = os.path.join(work, "manual.md")
     with open(source, "w", encoding="utf-8") as f:
         f.write(text)
-    shutil.copyfile(os.path.join(HERE, "signal-flow.svg"), os.path.join(stage, "signal-flow.svg"))
+    with open(os.path.join(HERE, "signal-flow.svg"), encoding="utf-8") as f:
+        svg = fill_values(f.read(), rows)
+    with open(os.path.join(stage, "signal-flow.svg"), "w", encoding="utf-8") as f:
+        f.write(svg)
 
     html_path = os.path.join(work, OUTPUT_NAME)
     run([args.pandoc, source, "--from", "markdown", "--to", "html5", "--standalone",

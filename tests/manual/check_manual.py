@@ -176,7 +176,7 @@ LEFTOVERS = [
     (re.compile(r"\{#[\w:.-]+\}|\{\.[\w-]+\}"), "an attribute"),
     (re.compile(r"^:::|\n:::"), "a fenced div"),
     (re.compile(r"\\[\\`*_#\[\]()!{}|]"), "an escape"),
-    (re.compile(r"@VERSION@|qvx:[a-z-]+"), "a generator marker"),
+    (re.compile(r"@VERSION@|@[A-Z]+\{[^}\n]*\}@?|qvx:[a-z-]+"), "a generator marker"),
 ]
 
 
@@ -339,6 +339,7 @@ def damages(params, programs, version):
         ("a table rule left over", append_to_body("<p>| a | b |\n|---|---|</p>"), "table rule"),
         ("a code mark left over", append_to_body("<p>run `qvxhost`</p>"), "code mark"),
         ("a marker left over", append_to_body("<!-- qvx:parameters -->"), "marker"),
+        ("a value left out", append_to_body("<p>Attack (@RANGE{Attack}@)</p>"), "marker"),
         ("the version left out of the title block", version_out_of_header(version), "version"),
     ]
 
