@@ -10,8 +10,9 @@
 #   - qvxhost.exe against the Linux qvxhost: identity and parameter texts,
 #     rendered audio, editor screenshots; and the three plug-ins of
 #     QVX-1.clap loaded by qvxhost.exe, their descriptors, ports and
-#     parameter texts, and their audio; the VST 3 module driven by a test
-#     program (classes and ids, audio against the core, state, the view);
+#     parameter texts, and their audio; the same for the three classes of
+#     QVX-1.vst3; the VST 3 module driven by a test program (classes and
+#     ids, audio against the core, state, the view);
 #   - a drag injected with xdotool into the editor's Wine window changes a
 #     parameter, and a click on the manual area opens the document named in
 #     the registry view of the plug-in's architecture;
@@ -43,7 +44,7 @@ started=$(date +%s)
 if [ ! -f "$linux/CMakeCache.txt" ]; then
   QVX_BUILD_DIR=$linux "$root/scripts/build.sh"
 else
-  cmake --build "$linux" -j "$jobs" --target qvxhost "${names[@]}" qvx_clap qvx_ramp_math_digest qvx_ramp_path_digest \
+  cmake --build "$linux" -j "$jobs" --target qvxhost "${names[@]}" qvx_clap qvx_vst3 qvx_ramp_math_digest qvx_ramp_path_digest \
     >/dev/null
 fi
 for arch in x86_64:$win64 i686:$win32; do
@@ -181,6 +182,24 @@ compare_clap_render() {  # WINE QVXHOST WIN_MODULE LINUX_MODULE ID TAG
   python3 "$root/tests/windows/compare.py" wav "$work/linux-$6.wav" "$work/win-$6.wav" 1e-6
 }
 
+# A class of QVX-1.vst3 (the bundle, the class by name): its buses,
+# parameters and programs as the Linux bundle shows them (the name and the
+# module file's path aside), and its audio with a program and values.
+compare_vst3_info() {  # WINE QVXHOST WIN_BUNDLE LINUX_BUNDLE CLASS
+  wine_run "$1" "$work/info.log" '25 programs' "$2" info "$(winpath "$3")/$5" >/dev/null || return 1
+  "$linux/qvxhost" info "$4/$5" >"$work/info-linux.txt"
+  diff <(sed 3d "$work/info-linux.txt" | tail -n +2) <(sed 3d "$work/info.log.txt" | tail -n +2) || return 1
+  echo "$(($(wc -l <"$work/info-linux.txt") - 2)) lines identical"
+}
+vst3_render_args=(--program Vocal --set Threshold=-24dB --set Ratio=6:1 --set "Side Chain=On" --set Attack=0.3
+  --block 300)
+compare_vst3_render() {  # WINE QVXHOST WIN_BUNDLE LINUX_BUNDLE CLASS TAG
+  "$linux/qvxhost" render "$4/$5" -o "$work/linux-$6.wav" "${vst3_render_args[@]}" >/dev/null || return 1
+  wine_run "$1" "$work/render.log" '  wrote ' "$2" render "$(winpath "$3")/$5" -o "$(winpath "$work/win-$6.wav")" \
+    "${vst3_render_args[@]}" >/dev/null || return 1
+  python3 "$root/tests/windows/compare.py" wav "$work/linux-$6.wav" "$work/win-$6.wav" 1e-6
+}
+
 editor_args=(--program 2 --set Threshold=-20dB --seconds 0.5)
 compare_screenshot() {  # WINE QVXHOST DLL SO TAG
   env -u DISPLAY XDG_CONFIG_HOME="$work/config-none" "$linux/qvxhost" editor "$4" --screenshot "$work/linux-$5.png" "${editor_args[@]}" >/dev/null || return 1
@@ -306,6 +325,12 @@ for arch in 64 32; do
       "$linux/clap/QVX-1.clap" "$id"
     check "x$arch QVX-1.clap/$id render as on Linux" compare_clap_render "$wine" "$exe" "$dir/clap/QVX-1.clap" \
       "$linux/clap/QVX-1.clap" "$id" "$arch-$id"
+  done
+  for class in "QVX-1" "QVX-1 SC" "QVX-1 SC Mono"; do
+    check "x$arch QVX-1.vst3/$class info as on Linux" compare_vst3_info "$wine" "$exe" "$dir/vst3/QVX-1.vst3" \
+      "$linux/vst3/QVX-1.vst3" "$class"
+    check "x$arch QVX-1.vst3/$class render as on Linux" compare_vst3_render "$wine" "$exe" "$dir/vst3/QVX-1.vst3" \
+      "$linux/vst3/QVX-1.vst3" "$class" "$arch-vst3-${class// /_}"
   done
   check "x$arch $e2e render from a file as on Linux" compare_file_render "$wine" "$exe" "$dir/plugins/$e2e.dll" \
     "$linux/plugins/$e2e.so" "$arch-$e2e"
