@@ -7,8 +7,9 @@
 #   tsan  the concurrency tests under ThreadSanitizer
 #   fuzz  the libFuzzer target of each build for a fixed number of inputs,
 #         starting from the corpus in tests/fuzz/corpus, and the CLAP state
-#         stream's reader from tests/fuzz/clap_state_corpus, and the CLAP
-#         plug-in's event lists from tests/fuzz/clap_events_corpus
+#         stream's reader from tests/fuzz/clap_state_corpus, the CLAP
+#         plug-in's event lists from tests/fuzz/clap_events_corpus, and the
+#         VST 3 module's entry points from tests/fuzz/vst3_corpus
 # Exits non-zero on any failure or sanitizer report.
 #
 # Environment: QVX_REL_BUILD_PREFIX (build directories are PREFIXasan, ...;
@@ -57,11 +58,12 @@ for step in $steps; do
       echo "== libFuzzer: $runs inputs per build"
       configure fuzz
       cmake --build "$prefix"fuzz -j "$jobs" --target qvx_fuzz_QVX1 qvx_fuzz_QVX1_SC qvx_fuzz_QVX1_SCM \
-        qvx_fuzz_clap_state qvx_fuzz_clap_events
-      for name in QVX1 QVX1_SC QVX1_SCM clap_state clap_events; do
+        qvx_fuzz_clap_state qvx_fuzz_clap_events qvx_fuzz_vst3
+      for name in QVX1 QVX1_SC QVX1_SCM clap_state clap_events vst3; do
         corpus=tests/fuzz/corpus
         [ "$name" = clap_state ] && corpus=tests/fuzz/clap_state_corpus
         [ "$name" = clap_events ] && corpus=tests/fuzz/clap_events_corpus
+        [ "$name" = vst3 ] && corpus=tests/fuzz/vst3_corpus
         work=$(mktemp -d)
         # New inputs go to the scratch directory; the kept corpus is only read.
         if ! "$prefix"fuzz/tests/fuzz/qvx_fuzz_$name -runs="$runs" -seed=1 -max_len=4096 -timeout=30 \
