@@ -3,7 +3,8 @@
 
     build_manual.py --qvxhost BUILD/qvxhost --plugins BUILD/plugins
                     --lv2-bundle BUILD/lv2/qvx-1.lv2 --version 1.0.0
-                    --panel-layout editor/panel_layout.h --pandoc pandoc
+                    --panel-layout editor/panel_layout.h --meter-scale editor/meter_scale.h
+                    --pandoc pandoc
                     --work BUILD/docs/manual-work --out BUILD/manual
 
 The text is docs/manual/manual.md (next to this script). What it says of the
@@ -29,6 +30,7 @@ Markers in manual.md say where the generated pieces go:
     @RANGE{NAME}@                 a parameter's range, as in the table
     @DEFAULT{NAME}@               a parameter's default, as in the table
     @MIDDLE{NAME}@                a parameter's value at the middle of its knob
+    @EDITOR{NAME}@                a figure of the editor (editor_figures)
 
 The same @...@ values may be used in signal-flow.svg.
 
@@ -195,7 +197,7 @@ def parameter_rows(vst2_params, lv2_params):
                 raise BuildError("%s: default %r in VST 2, %g in LV2" % (name, v["display"], lv["default"]))
             lo, hi = lv["min"], lv["max"]
             if name == "Ratio":
-                rng = "1:1 to 100:1, then \u221e:1, shown as oo"
+                rng = "%s:1 to %s:1, then \u221e:1, shown as oo" % (plain_number(lo), plain_number(hi))
                 default = ratio_text(lv["default"])
             elif name == "Balance":
                 rng = "L100 to R100 (%s to +%s %s)" % (plain_number(lo), plain_number(hi), unit)
@@ -328,15 +330,45 @@ def editor_scales(panel_layout_h):
     return [int(s) for s in m.group(1).split(",")], (int(width.group(1)), int(height.group(1)))
 
 
+def constant(path, name):
+    with open(path, encoding="utf-8") as f:
+        m = re.search(r"\b%s\s*=\s*(\d+)\s*;" % name, f.read())
+    if not m:
+        raise BuildError("%s is not found in %s" % (name, path))
+    return int(m.group(1))
+
+
+def editor_figures(panel_layout_h, meter_scale_h, scales, panel_size):
+    """The meters' scales and the editor's sizes, from the editor's code."""
+    height = constant(panel_layout_h, "kMeterHeight")
+    level = constant(meter_scale_h, "kLevelMeterPixelsPerDb")
+    gain = constant(meter_scale_h, "kGainMeterPixelsPerDb")
+    others = [str(s) for s in scales[1:]]
+    return {
+        "level meter pixels per dB": str(level),
+        "level meter span": "%.0f" % (height / level),
+        "gain meter pixels per dB": str(gain),
+        "gain meter span": "%.0f" % (height / gain),
+        "sizes": "%d \u00d7 %d pixels at %d %%, and %s and %s %%" % (
+            panel_size[0], panel_size[1], scales[0], ", ".join(others[:-1]), others[-1]),
+        "largest size": "%d %%" % max(scales),
+    }
+
+
 # ---- Markdown to HTML ----
 
-def fill_values(text, rows):
+def fill_values(text, rows, figures):
     """Puts the parameters' values in place of @RANGE{NAME}@, @DEFAULT{NAME}@
-    and @MIDDLE{NAME}@, so that the text quotes the table."""
+    and @MIDDLE{NAME}@, so that the text quotes the table, and the editor's
+    figures in place of @EDITOR{NAME}@."""
     by_name = {r["name"]: r for r in rows}
 
     def value(m):
         kind, name = m.group(1), m.group(2)
+        if kind == "EDITOR":
+            if name not in figures:
+                raise BuildError("%s names no figure of the editor" % m.group(0))
+            return figures[name]
         if name not in by_name:
             raise BuildError("%s names no parameter: %r" % (m.group(0), name))
         key = kind.lower()
@@ -344,7 +376,7 @@ def fill_values(text, rows):
             raise BuildError("%s: the parameter has no %s" % (m.group(0), key))
         return by_name[name][key]
 
-    return re.sub(r"@(RANGE|DEFAULT|MIDDLE)\{([^}@]+)\}@", value, text)
+    return re.sub(r"@(RANGE|DEFAULT|MIDDLE|EDITOR)\{([^}@]+)\}@", value, text)
 
 
 def fill_markers(text, fields, programs):
@@ -382,6 +414,7 @@ def main():
     ap.add_argument("--plugins", required=True, help="the folder of the VST 2 libraries")
     ap.add_argument("--lv2-bundle", required=True)
     ap.add_argument("--panel-layout", required=True, help="editor/panel_layout.h")
+    ap.add_argument("--meter-scale", required=True, help="editor/meter_scale.h")
     ap.add_argument("--version", required=True)
     ap.add_argument("--pandoc", default="pandoc")
     ap.add_argument("--work", required=True, help="a folder for intermediate files")
@@ -415,6 +448,7 @@ def main():
 
     # The pictures, side by side.
     scales, panel_size = editor_scales(args.panel_layout)
+    figures = editor_figures(args.panel_layout, args.meter_scale, scales, panel_size)
     # The plots keep a processor busy each; the editors mostly wait for the
     # second of audio they play in real time, so they run all at once.
     jobs = {}
@@ -463,7 +497,7 @@ def main():
 
     with open(os.path.join(HERE, "manual.md"), encoding="utf-8") as f:
         text = f.read()
-    text = fill_values(text.replace("@VERSION@", args.version), rows)
+    text = fill_values(text.replace("@VERSION@", args.version), rows, figures)
     text = fill_markers(text, {
         "layouts": layouts_table({lib: infos[lib][2] for lib, _, _ in LAYOUTS}),
         "parameters": parameters_table(rows),
@@ -473,7 +507,7 @@ def main():
     with open(source, "w", encoding="utf-8") as f:
         f.write(text)
     with open(os.path.join(HERE, "signal-flow.svg"), encoding="utf-8") as f:
-        svg = fill_values(f.read(), rows)
+        svg = fill_values(f.read(), rows, figures)
     with open(os.path.join(stage, "signal-flow.svg"), "w", encoding="utf-8") as f:
         f.write(svg)
 
