@@ -9,7 +9,7 @@
 - every local link and picture is a relative path that stays inside the
   manual's folder and names a file that exists and is not empty; PNG
   pictures are whole (signature, and every chunk's CRC up to IEND), SVG
-  pictures are XML with an <svg> root;
+  pictures are XML with an <svg> root; every file in images/ is used;
 - every in-page anchor (#id) names an id of the page, and no id is given
   twice;
 - no Markdown is left in the text outside code: emphasis and bold marks,
@@ -218,6 +218,7 @@ def check(html_path, params, programs, version=None):
         seen.add(i)
 
     folder = os.path.realpath(os.path.dirname(os.path.abspath(html_path)))
+    used = set()
     for tag, attribute, value in page.links:
         where = "<%s %s=%r>" % (tag, attribute, value)
         pieces = urllib.parse.urlsplit(value)
@@ -237,6 +238,7 @@ def check(html_path, params, programs, version=None):
         if not os.path.isfile(target):
             problems.append("no such file: %s" % where)
             continue
+        used.add(target)
         if os.path.getsize(target) == 0:
             problems.append("an empty file: %s" % where)
             continue
@@ -245,6 +247,13 @@ def check(html_path, params, programs, version=None):
             svg_problem(target) if lower.endswith(".svg") else None)
         if problem:
             problems.append("%s: %s" % (problem, where))
+
+    # The pictures' folder goes with the page as a whole: nothing in it unused.
+    pictures = os.path.join(folder, "images")
+    for root, _, files in os.walk(pictures):
+        for name in files:
+            if os.path.realpath(os.path.join(root, name)) not in used:
+                problems.append("an unused file: %s" % os.path.relpath(os.path.join(root, name), folder))
 
     problems += markdown_problems("\n".join(page.text))
     problems += ["leftover marker in a comment: <!--%s-->" % c for c in page.comments if "qvx:" in c]
@@ -324,6 +333,7 @@ def damages(params, programs, version):
         ("a parameter's name taken out", replace_in_page(param, param[:-2] + "~"), "missing name"),
         ("a program's name taken out", replace_in_page(program, program[:-1] + "~"), "missing name"),
         ("a picture missing", remove_file("images/program-05.png"), "no such file"),
+        ("a stray file among the pictures", write_file("images/old.png", "x"), "an unused file"),
         ("an empty picture", truncate_file("images/editor-QVX1.png", 0), "an empty file"),
         ("a PNG cut short", truncate_file("images/program-02.png", 4000), "cut short"),
         ("a PNG with a flipped byte", flip_byte("images/program-03.png"), "damaged PNG"),
