@@ -57,6 +57,15 @@ LAYOUTS = [  # VST 2 library, what the other formats call it, channels
     ("QVX1_SCM", "QVX-1 SC Mono", "mono, with a mono side chain"),
 ]
 PANEL_PROGRAM = "Vocal"  # the program the editor pictures show, meters moving
+# Where manual.md describes each parameter (its headings' ids).
+SECTION_OF = {
+    "Power": "power", "Input Gain": "input", "Balance": "input", "Input Filter": "input",
+    "Threshold": "threshold-ratio", "Ratio": "threshold-ratio", "Attack": "attack-release",
+    "Release": "attack-release", "PDE": "pde-smooth-opto", "Smooth": "pde-smooth-opto", "Opto": "pde-smooth-opto",
+    "Side Chain": "side-chain", "S.C. Listen": "side-chain", "S.C. Low-cut": "side-chain",
+    "S.C. Hi-Cut": "side-chain", "Auto Gain": "output-gain", "Output Gain": "output-gain", "Mix": "mix",
+    "Phase Inv.": "phase",
+}
 
 
 class BuildError(Exception):
@@ -225,7 +234,8 @@ def parameter_rows(vst2_params, lv2_params):
 def parameters_table(rows):
     lines = ["| # | Parameter | Short name | Group | Range | Default |", "|---:|---|---|---|---|---|"]
     for r in rows:
-        lines.append("| %d | %s | %s | %s | %s | %s |" % (r["index"], r["name"], r["short"], r["group"], r["range"],
+        name = "[%s](#%s)" % (r["name"], SECTION_OF[r["name"]]) if r["name"] in SECTION_OF else r["name"]
+        lines.append("| %d | %s | %s | %s | %s | %s |" % (r["index"], name, r["short"], r["group"], r["range"],
                                                          r["default"]))
     return "\n".join(lines)
 
