@@ -730,8 +730,9 @@ class Vst3Plugin final : public ComponentPart,
     tresult QVX_VST3_API onSize(ViewRect* size) noexcept override {
       if (!size) return kInvalidArgument;
       const ViewRect own = Rect();
-      return size->right - size->left == own.right && size->bottom - size->top == own.bottom ? kResultTrue
-                                                                                             : kResultFalse;
+      return int64(size->right) - size->left == own.right && int64(size->bottom) - size->top == own.bottom
+                 ? kResultTrue
+                 : kResultFalse;
     }
     tresult QVX_VST3_API onFocus(TBool) noexcept override { return kResultOk; }
     tresult QVX_VST3_API setFrame(IPlugFrame* frame) noexcept override {
@@ -745,6 +746,9 @@ class Vst3Plugin final : public ComponentPart,
     tresult QVX_VST3_API checkSizeConstraint(ViewRect* rect) noexcept override {
       if (!rect) return kInvalidArgument;
       const ViewRect own = Rect();
+      // A rectangle whose corner the panel cannot reach from its origin.
+      if (int64(rect->left) + own.right > INT32_MAX || int64(rect->top) + own.bottom > INT32_MAX)
+        return kInvalidArgument;
       rect->right = rect->left + own.right;
       rect->bottom = rect->top + own.bottom;
       return kResultTrue;

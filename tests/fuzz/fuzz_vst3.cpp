@@ -266,6 +266,7 @@ constexpr const Uid* kKnownIids[] = {
     &kIBStreamIid,        &kIComponentIid,        &kIParamValueQueueIid, &kIParameterChangesIid,
     &kIAudioProcessorIid, &kIComponentHandlerIid, &kIPlugFrameIid,       &kIPlugViewIid,
     &kIEventHandlerIid,   &kITimerHandlerIid,     &kIRunLoopIid,         &kIEditControllerIid,
+    &kIUnitInfoIid,
 };
 
 // An interface id: a known one, one a byte off a known one, or any 16 bytes.
@@ -803,10 +804,50 @@ struct Session {
     }
   }
 
+  // The units and the programs' list: answers against the counts, names
+  // terminated.
+  void Units(Bytes& in) {
+    void* out = nullptr;
+    if (controller()->queryInterface(kIUnitInfoIid.bytes, &out) != kResultOk || !out) return;
+    auto* units = static_cast<IUnitInfo*>(out);
+    const int32 index = in.Bool() ? in.Byte() % 4 : in.PickOrAny(kIndexes);
+    UnitInfo unit{};
+    Check((units->getUnitInfo(index, unit) == kResultOk) == (index >= 0 && index < units->getUnitCount()),
+          "unit info against the count");
+    ProgramListInfo list{};
+    const bool listed = units->getProgramListInfo(index, list) == kResultOk;
+    Check(listed == (index >= 0 && index < units->getProgramListCount()), "program list info against the count");
+    const int32 listId = in.Bool() && listed ? list.id : in.PickOrAny(kIndexes);
+    const int32 program = in.Bool() ? in.Byte() % 32 : in.PickOrAny(kIndexes);
+    auto name = std::make_unique<TChar[]>(128);
+    std::fill_n(name.get(), 128, u'x');
+    if (units->getProgramName(listId, program, name.get()) == kResultOk) {
+      Check(Terminated(name.get(), 128), "program name without terminator");
+      bool inAList = false;
+      for (int32 i = 0; i < units->getProgramListCount(); ++i) {
+        ProgramListInfo each{};
+        if (units->getProgramListInfo(i, each) == kResultOk && each.id == listId)
+          inAList = program >= 0 && program < each.programCount;
+      }
+      Check(inAList, "a program name outside the lists");
+    }
+    units->getProgramInfo(listId, program, in.Bool() ? "name" : nullptr, name.get());
+    units->hasProgramPitchNames(listId, program);
+    units->getProgramPitchName(listId, program, static_cast<int16>(in.Byte()), name.get());
+    UnitID byBus = 0;
+    units->getUnitByBus(in.Bool() ? kAudio : in.PickOrAny(kIndexes), in.Bool() ? kInput : kOutput,
+                        in.PickOrAny(kIndexes), in.PickOrAny(kIndexes), byBus);
+    units->selectUnit(in.PickOrAny(kIndexes));
+    units->getSelectedUnit();
+    units->setUnitProgramData(listId, program, nullptr);
+    units->release();
+  }
+
   void Values(Bytes& in) {
     const ParamID id = Id(in);
     const double value = in.Bool() ? in.Byte() / 255.0 : in.PickOrAny(kValues);
-    switch (in.Byte() % 4) {
+    switch (in.Byte() % 5) {
+      case 4: Units(in); break;
       case 0: controller()->setParamNormalized(id, value); break;
       case 1: {
         auto info = std::make_unique<ParameterInfo>();
@@ -839,7 +880,7 @@ struct Session {
               "a display text read back to a value that shows another");
         break;
       }
-      default: {
+      case 3: {
         // Any text: ASCII, the characters of values and units, or any
         // character; a text of all 128 has no terminator.
         constexpr char16_t kChars[] = {u'0', u'1', u'5', u'9', u'-', u'+', u'.', u',', u' ',   u'k',
