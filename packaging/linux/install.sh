@@ -142,7 +142,7 @@ check_writable() {
 # replaced; removes the file if the install created it and nothing else is
 # left in it.
 restore_key_file() {
-  local file=$1 created=$2 previous=$3 tmp
+  local file=$1 created=$2 previous=$3 tmp line
   [ -f "$file" ] || return 0
   tmp=$(mktemp "$(dirname "$file")/.QVX-1.conf.XXXXXX")
   {
@@ -298,15 +298,17 @@ put() {
 
 for entry in "${items[@]}" "${doc_items[@]}"; do put "${entry%%|*}" "${entry#*|}"; done
 
-# The key file: our Manual line in, any earlier one kept for the uninstall.
+# The key file: our Manual line in place of the first one there (which the
+# manifest keeps for the uninstall), or added at the end.
 if [ "$system" = 1 ]; then make_dir "$key_dir"; else make_dir "$key_dir" 700; fi
 tmp=$(mktemp "$key_dir/.QVX-1.conf.XXXXXX")
 staging+=("$tmp")
 if [ -f "$key_file" ]; then
   key_created=0
   while IFS= read -r line || [ -n "$line" ]; do
-    if [[ "$line" =~ ^[[:space:]]*Manual[[:space:]]*= ]]; then
-      [ -n "$key_previous" ] || key_previous=$line
+    if [ -z "$key_previous" ] && [[ "$line" =~ ^[[:space:]]*Manual[[:space:]]*= ]]; then
+      key_previous=$line
+      printf 'Manual=%s\n' "$manual"
       continue
     fi
     printf '%s\n' "$line"
@@ -317,7 +319,7 @@ else
   : >"$tmp"
   chmod "$key_mode" "$tmp"
 fi
-printf 'Manual=%s\n' "$manual" >>"$tmp"
+[ -n "$key_previous" ] || printf 'Manual=%s\n' "$manual" >>"$tmp"
 key_target=$key_file
 mv -f -- "$tmp" "$key_file"
 unset 'staging[-1]'

@@ -94,8 +94,12 @@ click_manual() {
     geometry=$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")
     width=$(printf '%s\n' "$geometry" | sed -n 's/^WIDTH=//p')
     height=$(printf '%s\n' "$geometry" | sed -n 's/^HEIGHT=//p')
-    DISPLAY=$display xdotool mousemove --window "$window" $((470 * width / 560)) $((30 * height / 330)) click 1
-    for _ in $(seq 100); do [ -f "$record" ] && break; sleep 0.1; done
+    # The window may show before the editor inside it does: click until the
+    # opener runs, for up to 20 s.
+    for _ in $(seq 20); do
+      DISPLAY=$display xdotool mousemove --window "$window" $((470 * width / 560)) $((30 * height / 330)) click 1
+      for _ in $(seq 10); do [ -f "$record" ] && break 2; sleep 0.1; done
+    done
   fi
   # SIGTERM: a background job of a script ignores SIGINT until qvxhost has
   # set its handler, which may come after the click.
@@ -276,10 +280,10 @@ mkdir -p "$home/.vst" "$home/.config/Tolvane Audio" "$work/archive"
 tar -C "$work/archive" -xzf "$tarball"
 top="$work/archive/qvx-1-$version"
 check "the archive's top folder is qvx-1-$version" test -x "$top/install.sh"
-# What the user had before: another maker's plug-in, and the editor's size
-# remembered by the plug-in in the same key file.
+# What the user had before: another maker's plug-in, and in the key file a
+# manual of an earlier copy and the editor's size the plug-in remembered.
 echo "another maker's plug-in" >"$home/.vst/other.so"
-echo "EditorSize=150" >"$home/.config/Tolvane Audio/QVX-1.conf"
+printf 'Manual=/opt/old/QVX-1 Manual.html\nEditorSize=150\n' >"$home/.config/Tolvane Audio/QVX-1.conf"
 chmod 700 "$home/.config/Tolvane Audio"
 chmod 600 "$home/.config/Tolvane Audio/QVX-1.conf"
 # The user: root runs it as nobody, so that permissions count.
@@ -314,7 +318,7 @@ check "install.sh put every file in place" test -z "$missing"
 [ -z "$missing" ] || echo "      missing:$missing" >&2
 user_manual="$home/.local/share/doc/qvx-1/$manual_name"
 check "the user's key file names the manual and keeps the user's setting" \
-  diff <(printf 'EditorSize=150\nManual=%s\n' "$user_manual") "$home/.config/Tolvane Audio/QVX-1.conf"
+  diff <(printf 'Manual=%s\nEditorSize=150\n' "$user_manual") "$home/.config/Tolvane Audio/QVX-1.conf"
 check "qvxhost from ~/.local/bin says $version" test "$(as_user qvxhost --version)" = "qvxhost $version"
 if have man; then
   check "man qvxhost finds the user's page" test "$(as_user man -w qvxhost)" = "$home/.local/share/man/man1/qvxhost.1.gz"
@@ -330,6 +334,9 @@ fi
 # The user's file comes first; the plug-in opens at the remembered 150 %.
 expect_manual_opened "the editor's \"?\" opens the user's manual" "$user_manual" \
   "$home/.local/bin/qvxhost" "$home/.vst/QVX1_SC.so" "${as_user[@]}" "${user_env[@]}"
+check "install.sh again over the first install" as_user "$top/install.sh"
+check "the key file names the manual once" \
+  diff <(printf 'Manual=%s\nEditorSize=150\n' "$user_manual") "$home/.config/Tolvane Audio/QVX-1.conf"
 check "install.sh --uninstall" as_user "$top/install.sh" --uninstall
 check "--uninstall leaves the home as it was" diff "$work/home-before.txt" <(snapshot)
 
