@@ -45,6 +45,7 @@
 
 Unicode true
 SetCompressor /SOLID lzma
+SetCompressorDictSize 64  ; MB: the binaries of both architectures in one window
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel admin

@@ -41,15 +41,12 @@ for arch in x86_64:$win64 i686:$win32; do
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-${arch%%:*}.cmake" >/dev/null
   cmake --build "$dir" -j "$jobs" --target "${names[@]}" qvx_clap qvx_vst3 qvxhost >/dev/null
 done
-has_manual_target() { cmake --build "$linux" --target help 2>/dev/null | grep -q '^qvx_manual:'; }
-if [ ! -f "$linux/CMakeCache.txt" ] && [ ! -f "$linux/manual/$manual_name" ]; then
+if [ ! -f "$linux/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-if [ -f "$linux/CMakeCache.txt" ] && has_manual_target; then
-  cmake --build "$linux" -j "$jobs" --target qvx_manual >/dev/null
-fi
-[ -f "$linux/manual/$manual_name" ] ||
-  { echo "no user's manual: $linux/manual/$manual_name (the Linux build's target qvx_manual)" >&2; exit 1; }
+cmake --build "$linux" -j "$jobs" --target qvx_manual >/dev/null ||
+  { echo "the user's manual did not build (target qvx_manual in $linux)" >&2; exit 1; }
+[ -f "$linux/manual/$manual_name" ] || { echo "no user's manual: $linux/manual/$manual_name" >&2; exit 1; }
 
 version() { sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"; }
 v=$(version "$win64")
