@@ -359,6 +359,18 @@ check "upgrade: the entry replaced" uninstall_entry "$v"
 close_host
 check "upgrade: the held DLL replaced at restart" restart
 
+# ---- Installed again into another 64-bit VST 2 folder ----
+# The DLLs leave the old folder (Other.dll stays) for the new one, which the
+# entry then names.
+moved_folder() {
+  run_setup 0 /S '/VST64=C:\Audio\Moved64' || return 1
+  same_files "$c/Audio/Moved64" "$c/Audio/VST32" >/dev/null || { same_files "$c/Audio/Moved64" "$c/Audio/VST32"; return 1; }
+  [ "$(ls "$c/Audio/VST64")" = Other.dll ] || { echo "left in the old folder: $(ls "$c/Audio/VST64" | tr '\n' ' ')"; return 1; }
+  [ "$(reg_value "$uninstall_key" VST2Folder64 64)" = 'C:\Audio\Moved64' ] || { echo "the entry names another folder"; return 1; }
+  echo "the DLLs moved, Other.dll left alone"
+}
+check "install again into another VST 2 folder" moved_folder
+
 # ---- Silent uninstall ----
 uninstall() {
   local cmd
