@@ -127,7 +127,8 @@ if have lintian; then
   else
     fail "lintian reports errors"
   fi
-  printf '%s\n' "$out" | grep -v '^running with root privileges' | sed 's/^/      /' || true
+  out=$(printf '%s\n' "$out" | grep -v '^running with root privileges' || true)
+  [ -z "$out" ] || printf '%s\n' "$out" | sed 's/^/      /'
 else
   skip "lintian is not installed"
 fi
