@@ -19,7 +19,8 @@
 #   - a silent uninstall leaves the folders as they were before the install
 #     and no key of ours in either view;
 #   - without folders on the command line, the VST 2 folders are those the
-#     registry names (VSTPluginsPath of HKLM\SOFTWARE\VST, per view).
+#     registry names (VSTPluginsPath of HKLM\SOFTWARE\VST, per view);
+#   - the installer's pages, each taken with Return, install as well.
 # In one fresh Wine prefix in a temporary folder, with Xvfb for the editor.
 set -euo pipefail
 if [ $# -ne 3 ]; then
@@ -402,6 +403,33 @@ default_folders() {
   echo 'VSTPluginsPath of each view used; removed again by the uninstaller'
 }
 check "VST 2 folders from the registry when not given" default_folders
+
+# ---- The installer's pages ----
+# Each page taken as it comes (Return: Next, Install, Finish) gives the same
+# install as the silent one with no options.
+pages() {
+  local pid window status=0 n
+  $wine32 "$setup" >"$work/pages.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 150); do
+    window=$(xdotool search --name "^QVX-1 $v Setup" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || { kill "$pid"; echo "no installer window"; return 1; }
+  for n in $(seq 20); do
+    xdotool search --name "^QVX-1 $v Setup" >/dev/null 2>&1 || break
+    xdotool key --window "$window" Return 2>/dev/null || true
+    sleep 1
+  done
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || { echo "exit status $status after $n pages"; return 1; }
+  same_files "$c/Elsewhere64" "$c/Elsewhere32" >/dev/null || { same_files "$c/Elsewhere64" "$c/Elsewhere32"; return 1; }
+  manual_values >/dev/null || { manual_values; return 1; }
+  uninstall >/dev/null || return 1
+  nothing_left >/dev/null || { nothing_left; return 1; }
+  echo "done after $((n - 1)) presses of Return; the files, values and uninstaller as in silent mode"
+}
+check "installer pages with their defaults" pages
 
 echo "installer tests took $(($(date +%s) - started)) s"
 for f in "${failures[@]}"; do echo "failed: $f"; done
