@@ -202,10 +202,9 @@ installed_files() {  # VST64_DIR VST32_DIR (Linux paths)
   echo "x64/qvxhost.exe|$c/Program Files/Tolvane Audio/QVX-1/qvxhost.exe"
   (cd "$z" && find Manual -type f) | while read -r f; do echo "$f|$c/Program Files/Tolvane Audio/QVX-1/$f"; done
 }
-same_files() {  # VST64_DIR VST32_DIR [FILE HELD BACK]
+same_files() {  # VST64_DIR VST32_DIR
   local from to n=0
   while IFS='|' read -r from to; do
-    [ "$to" = "${3:-}" ] && continue
     cmp -s "$z/$from" "$to" || { echo "$to is not the zip's $from"; return 1; }
     n=$((n + 1))
   done < <(installed_files "$1" "$2")
