@@ -9,11 +9,9 @@
 
 #include "editor/panel_layout.h"
 #include "tests/clap/clap_fixture.h"
-#include "tests/editor/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "tests/editor/x11_fixture.h"
 
 namespace qvx::test {
 namespace {
@@ -64,54 +62,8 @@ TEST(ClapEditor, WindowSystemsAndTimers) {
   EXPECT_FALSE(other.gui->create(other.Plugin(), CLAP_WINDOW_API_X11, false));
 }
 
-class ClapX11Editor : public ::testing::Test {
- public:
-  static void SetUpTestSuite() {
-    if (server) return;
-    server = new Xvfb;
-    if (!server->Start(startError)) {
-      delete server;
-      server = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
+class ClapX11Editor : public X11Fixture<> {
  protected:
-  void SetUp() override {
-    if (!server) {
-      if (Xvfb::RequiredHere()) FAIL() << "no X server for the editor tests: " << startError;
-      GTEST_SKIP() << "no X server for the editor tests: " << startError;
-    }
-    display = XOpenDisplay(server->DisplayName().c_str());
-    ASSERT_NE(display, nullptr);
-    int event, error, major, minor;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
-  }
-  void TearDown() override {
-    if (display) XCloseDisplay(display);
-  }
-
-  // A host window at the root's corner, unmanaged, as big as the editor.
-  Window HostWindow() {
-    XSetWindowAttributes a{};
-    a.override_redirect = True;
-    const Window w = XCreateWindow(display, DefaultRootWindow(display), 0, 0, kPanelWidth, kPanelHeight, 0,
-                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
-    XMapRaised(display, w);
-    XSync(display, False);
-    return w;
-  }
-  std::vector<Window> Children(Window w) {
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    std::vector<Window> list;
-    if (XQueryTree(display, w, &root, &parent, &children, &n)) list.assign(children, children + n);
-    if (children) XFree(children);
-    return list;
-  }
   // Lets the server deliver, then fires the plug-in's timer as the host would.
   void Idle(Instance& plugin, const TestHost& host, int rounds = 3) {
     for (int i = 0; i < rounds; ++i) {
@@ -119,14 +71,6 @@ class ClapX11Editor : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(15));
       for (clap_id id : host.timers) plugin.timers->on_timer(plugin.Plugin(), id);
     }
-  }
-  void Move(int x, int y) {
-    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-    XSync(display, False);
-  }
-  void Button(bool down) {
-    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-    XSync(display, False);
   }
   // Drags the Threshold knob 10 pixels down, as x11_editor_test does: 1.0
   // becomes 0.95 in two steps.
@@ -142,10 +86,6 @@ class ClapX11Editor : public ::testing::Test {
     Button(false);
     Idle(plugin, host);
   }
-
-  static inline Xvfb* server = nullptr;
-  static inline std::string startError;
-  Display* display = nullptr;
 };
 
 // Embedded in the host's window; a drag becomes a gesture with its values,

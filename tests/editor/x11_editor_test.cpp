@@ -14,15 +14,12 @@
 #include "editor/art/artwork.h"
 #include "editor/panel_layout.h"
 #include "tests/editor/panel_fixture.h"
-#include "tests/editor/xvfb.h"
 #include "tests/support/editor_menu.h"
 #include "tests/vst2/plugin_fixture.h"
 
 // Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include "tests/editor/x11_fixture.h"
+
 #include <X11/keysym.h>
 
 namespace {
@@ -32,62 +29,8 @@ using namespace qvx;
 using namespace qvx::editor;
 using qvxhost::PluginInstance;
 
-Xvfb* server = nullptr;
-
-class X11Editor : public ::testing::TestWithParam<Build> {
- public:
-  static void SetUpTestSuite() {
-    if (server) return;
-    server = new Xvfb;
-    std::string error;
-    if (!server->Start(error)) {
-      delete server;
-      server = nullptr;
-      startError = error;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
+class X11Editor : public X11Fixture<::testing::TestWithParam<Build>> {
  protected:
-  void SetUp() override {
-    if (!server) {
-      if (Xvfb::RequiredHere()) FAIL() << "no X server for the editor tests: " << startError;
-      GTEST_SKIP() << "no X server for the editor tests: " << startError;
-    }
-    display = XOpenDisplay(server->DisplayName().c_str());
-    ASSERT_NE(display, nullptr);
-    int event, error, major, minor;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
-  }
-  void TearDown() override {
-    if (display) XCloseDisplay(display);
-  }
-
-  // A host window at a root position, unmanaged, as big as the editor.
-  Window HostWindow(int x, int y, int width = kPanelWidth, int height = kPanelHeight) {
-    XSetWindowAttributes a{};
-    a.override_redirect = True;
-    a.background_pixel = WhitePixel(display, DefaultScreen(display));
-    const Window w = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
-                                   static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                   CWOverrideRedirect | CWBackPixel, &a);
-    XMapRaised(display, w);
-    XSync(display, False);
-    return w;
-  }
-
-  std::vector<Window> Children(Window w) {
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    std::vector<Window> list;
-    if (XQueryTree(display, w, &root, &parent, &children, &n)) list.assign(children, children + n);
-    if (children) XFree(children);
-    return list;
-  }
-
   static bool Open(PluginInstance& plugin, Window parent) {
     return plugin.Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))) == 1;
   }
@@ -101,56 +44,13 @@ class X11Editor : public ::testing::TestWithParam<Build> {
     }
   }
 
-  void Move(int x, int y) {
-    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-    XSync(display, False);
-  }
-  void Button(bool down, unsigned button = 1) {
-    XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
-    XSync(display, False);
-  }
-  void Key(KeySym symbol) {
-    const KeyCode code = XKeysymToKeycode(display, symbol);
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XSync(display, False);
-  }
-  // What X clients read as the user's resources (Xft.dpi among them).
-  void SetResources(const std::string& text) {
-    const Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
-    XChangeProperty(display, DefaultRootWindow(display), property, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    XSync(display, False);
-  }
-  XWindowAttributes Geometry(Window w) {
-    XWindowAttributes a{};
-    XGetWindowAttributes(display, w, &a);
-    return a;
-  }
-
-  // The host window's pixels, the editor's included, as 0xRRGGBB.
-  std::vector<std::uint32_t> Screenshot(Window w) {
-    XSync(display, False);
-    XImage* image = XGetImage(display, w, 0, 0, kPanelWidth, kPanelHeight, AllPlanes, ZPixmap);
-    std::vector<std::uint32_t> pixels;
-    if (!image) return pixels;
-    pixels.resize(size_t(kPanelWidth) * kPanelHeight);
-    for (int y = 0; y < kPanelHeight; ++y)
-      for (int x = 0; x < kPanelWidth; ++x) pixels[size_t(y) * kPanelWidth + x] = XGetPixel(image, x, y) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixels;
-  }
   static std::uint32_t At(const std::vector<std::uint32_t>& s, int x, int y) { return s[size_t(y) * kPanelWidth + x]; }
-  static bool Reddish(std::uint32_t p) { return ((p >> 16) & 255) > 180 && ((p >> 8) & 255) < 140 && (p & 255) < 140; }
 
   ChannelLayout Layout() const {
     const std::string name = GetParam().name;
     return name == "QVX1" ? ChannelLayout::Stereo
                           : (name == "QVX1_SC" ? ChannelLayout::StereoSideChain : ChannelLayout::MonoSideChain);
   }
-
-  static inline std::string startError;
-  Display* display = nullptr;
 };
 
 TEST_P(X11Editor, DragsClicksAutomationAndTheScreen) {

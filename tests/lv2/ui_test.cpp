@@ -25,14 +25,10 @@
 #include "editor/panel_layout.h"
 #include "formats/lv2/ports.h"
 #include "tests/editor/panel_fixture.h"
-#include "tests/editor/xvfb.h"
 #include "tests/support/editor_menu.h"
 
 // Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include "tests/editor/x11_fixture.h"
 
 namespace qvx {
 inline std::string LayoutName(ChannelLayout layout) {
@@ -165,75 +161,16 @@ class Ui {
   const LV2UI_Idle_Interface* idle_ = nullptr;
 };
 
-Xvfb* server = nullptr;
-
-class Lv2UiTest : public ::testing::TestWithParam<ChannelLayout> {
- public:
-  static void SetUpTestSuite() {
-    if (server) return;
-    server = new Xvfb;
-    std::string error;
-    if (!server->Start(error)) {
-      delete server;
-      server = nullptr;
-      startError = error;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
+class Lv2UiTest : public X11Fixture<::testing::TestWithParam<ChannelLayout>> {
  protected:
   void SetUp() override {
-    if (!server) {
-      if (Xvfb::RequiredHere()) FAIL() << "no X server for the user interface tests: " << startError;
-      GTEST_SKIP() << "no X server for the user interface tests: " << startError;
-    }
+    X11Fixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_NE(LoadedDescriptor(0), nullptr) << "cannot load " << QVX_LV2_UI_LIBRARY << ": " << dlerror();
-    display = XOpenDisplay(server->DisplayName().c_str());
-    ASSERT_NE(display, nullptr);
-    int event, error, major, minor;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
-  }
-  void TearDown() override {
-    if (display) XCloseDisplay(display);
   }
 
   const PanelLayout& Layout() const { return PanelLayoutOf(GetParam()); }
   lv2::PortLayout Ports() const { return lv2::PortLayoutOf(GetParam()); }
-
-  // A host window at the root's corner, unmanaged, as big as the editor.
-  Window HostWindow(int width = kPanelWidth, int height = kPanelHeight) {
-    XSetWindowAttributes a{};
-    a.override_redirect = True;
-    a.background_pixel = WhitePixel(display, DefaultScreen(display));
-    const Window w = XCreateWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
-                                   static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                   CWOverrideRedirect | CWBackPixel, &a);
-    XMapRaised(display, w);
-    XSync(display, False);
-    return w;
-  }
-  std::vector<Window> Children(Window w) {
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    std::vector<Window> list;
-    if (XQueryTree(display, w, &root, &parent, &children, &n)) list.assign(children, children + n);
-    if (children) XFree(children);
-    return list;
-  }
-  XWindowAttributes Geometry(Window w) {
-    XWindowAttributes a{};
-    XGetWindowAttributes(display, w, &a);
-    return a;
-  }
-  void SetResources(const std::string& text) {
-    const Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
-    XChangeProperty(display, DefaultRootWindow(display), property, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    XSync(display, False);
-  }
 
   // Lets the server deliver, then idles the interface as a host's timer would.
   void IdleAll(Ui& ui, int rounds = 4) {
@@ -242,14 +179,6 @@ class Lv2UiTest : public ::testing::TestWithParam<ChannelLayout> {
       std::this_thread::sleep_for(std::chrono::milliseconds(15));
       EXPECT_EQ(ui.Idle(), 0);
     }
-  }
-  void Move(int x, int y) {
-    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-    XSync(display, False);
-  }
-  void Button(bool down, unsigned button = 1) {
-    XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
-    XSync(display, False);
   }
   void Click(Ui& ui, int x, int y, unsigned button = 1) {
     Move(x, y);
@@ -279,25 +208,9 @@ class Lv2UiTest : public ::testing::TestWithParam<ChannelLayout> {
     Click(ui, r.left + r.width / 2, r.top + r.height / 2);
   }
 
-  // The host window's pixels, the editor's included, as 0xRRGGBB.
-  std::vector<std::uint32_t> Screenshot(Window w) {
-    XSync(display, False);
-    XImage* image = XGetImage(display, w, 0, 0, kPanelWidth, kPanelHeight, AllPlanes, ZPixmap);
-    std::vector<std::uint32_t> pixels;
-    if (!image) return pixels;
-    pixels.resize(size_t(kPanelWidth) * kPanelHeight);
-    for (int y = 0; y < kPanelHeight; ++y)
-      for (int x = 0; x < kPanelWidth; ++x) pixels[size_t(y) * kPanelWidth + x] = XGetPixel(image, x, y) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixels;
-  }
   static std::uint32_t At(const std::vector<std::uint32_t>& s, Point p, int dx, int dy) {
     return s[size_t(p.top + dy) * kPanelWidth + size_t(p.left + dx)];
   }
-  static bool Reddish(std::uint32_t p) { return ((p >> 16) & 255) > 180 && ((p >> 8) & 255) < 140 && (p & 255) < 140; }
-
-  static inline std::string startError;
-  Display* display = nullptr;
 };
 
 // Each layout's interface opens as a child of the host's window at the
@@ -319,7 +232,7 @@ TEST_P(Lv2UiTest, OpensInTheHostsWindowAtTheDisplaysSize) {
   const int files = OpenFileCount();
   for (const Case& c : cases) {
     SetResources(c.resources);
-    const Window parent = HostWindow(c.width, c.height);
+    const Window parent = HostWindow(0, 0, c.width, c.height);
     {
       FakeHost host(parent);
       Ui ui(GetParam(), host);

@@ -15,12 +15,10 @@
 
 #include "core/parameters.h"
 #include "editor/panel_layout.h"
-#include "tests/editor/xvfb.h"
 #include "tests/vst3/vst3_fixture.h"
 
 // Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "tests/editor/x11_fixture.h"
 
 namespace qvx::test {
 namespace {
@@ -129,54 +127,8 @@ TEST(Vst3Editor, ViewWithoutAWindow) {
   EXPECT_EQ(view->release(), 0u);
 }
 
-class Vst3X11Editor : public ::testing::Test {
- public:
-  static void SetUpTestSuite() {
-    if (server) return;
-    server = new Xvfb;
-    if (!server->Start(startError)) {
-      delete server;
-      server = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
+class Vst3X11Editor : public X11Fixture<> {
  protected:
-  void SetUp() override {
-    if (!server) {
-      if (Xvfb::RequiredHere()) FAIL() << "no X server for the editor tests: " << startError;
-      GTEST_SKIP() << "no X server for the editor tests: " << startError;
-    }
-    display = XOpenDisplay(server->DisplayName().c_str());
-    ASSERT_NE(display, nullptr);
-    int event, error, major, minor;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
-  }
-  void TearDown() override {
-    if (display) XCloseDisplay(display);
-  }
-
-  // A host window at the root's corner, unmanaged, as big as the editor.
-  Window HostWindow() {
-    XSetWindowAttributes a{};
-    a.override_redirect = True;
-    const Window w = XCreateWindow(display, DefaultRootWindow(display), 0, 0, kPanelWidth, kPanelHeight, 0,
-                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
-    XMapRaised(display, w);
-    XSync(display, False);
-    return w;
-  }
-  std::vector<Window> Children(Window w) {
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    std::vector<Window> list;
-    if (XQueryTree(display, w, &root, &parent, &children, &n)) list.assign(children, children + n);
-    if (children) XFree(children);
-    return list;
-  }
   // Lets the server deliver, then fires the view's timers as the host's run
   // loop would.
   void Idle(const HostFrame& frame, int rounds = 3) {
@@ -197,18 +149,6 @@ class Vst3X11Editor : public ::testing::Test {
       }
     }
   }
-  void Move(int x, int y) {
-    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-    XSync(display, False);
-  }
-  void Button(bool down) {
-    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-    XSync(display, False);
-  }
-
-  static inline Xvfb* server = nullptr;
-  static inline std::string startError;
-  Display* display = nullptr;
 };
 
 // Embedded in the host's window and driven by its run loop; a drag of the
