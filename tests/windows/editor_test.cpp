@@ -13,6 +13,7 @@
 #include <string>
 
 #include "check.h"
+#include "host_window.h"
 #include "core/parameters.h"
 #include "core/programs.h"
 #include "editor/panel_layout.h"
@@ -25,6 +26,9 @@ using namespace qvx;
 using namespace qvx::editor;
 using qvxhost::PluginInstance;
 using qvxhost::PluginLibrary;
+using qvxwintest::At;
+using qvxwintest::HostWindow;
+using qvxwintest::Pump;
 
 struct Build {
   const char* name;
@@ -34,38 +38,11 @@ constexpr Build kBuilds[] = {{"QVX1", ChannelLayout::Stereo},
                              {"QVX1_SC", ChannelLayout::StereoSideChain},
                              {"QVX1_SCM", ChannelLayout::MonoSideChain}};
 
-void Pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
-// A host's top-level window, larger than the editor.
-HWND HostWindow() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QvxEditorTestHost";
-    RegisterClassW(&wc);
-    registered = true;
-  }
-  HWND w = CreateWindowExW(0, L"QvxEditorTestHost", L"editor test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 700, 450,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  Pump();
-  return w;
-}
-
 int ChildCount(HWND parent) {
   int n = 0;
   for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++n;
   return n;
 }
-
-LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
 // Which of the two cursors the editor sets with the mouse at a panel point.
 bool HandAt(HWND editor, int x, int y) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check.h"
+#include "host_window.h"
 #include "core/parameters.h"
 #include "core/processor.h"
 #include "core/programs.h"
@@ -23,6 +24,8 @@ using namespace qvx;
 using namespace qvx::test;
 using editor::kPanelHeight;
 using editor::kPanelWidth;
+using qvxwintest::At;
+using qvxwintest::HostWindow;
 
 constexpr int kFrames = 512;
 
@@ -36,32 +39,6 @@ std::string GuidBytes(const char* linux) {
   std::swap(b[6], b[7]);
   return b;
 }
-
-void Pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
-HWND HostWindow() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QvxVst3TestHost";
-    RegisterClassW(&wc);
-    registered = true;
-  }
-  HWND w = CreateWindowExW(0, L"QvxVst3TestHost", L"vst3 test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 700, 450,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  Pump();
-  return w;
-}
-
-LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
 // What the plug-in told the host: "[4" begin, "v4" value, "]4" end.
 class Handler final : public IComponentHandler {
