@@ -8,7 +8,7 @@
 #include "host/errors.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "host/windows_path.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -30,37 +30,6 @@ bool EndsWithClap(const std::string& text) {
 // The modules open now, by their full path: each loaded and initialised once.
 std::map<std::string, std::weak_ptr<ClapModule>> g_open;
 
-#if defined(_WIN32)
-std::wstring Wide(const std::string& text, UINT codePage) {
-  const int n = MultiByteToWideChar(codePage, 0, text.c_str(), -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(codePage, 0, text.c_str(), -1, wide.data(), n);
-  wide.resize(static_cast<std::size_t>(n - 1));
-  return wide;
-}
-
-std::string Utf8(const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string narrow(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), n, nullptr, nullptr);
-  narrow.resize(static_cast<std::size_t>(n - 1));
-  return narrow;
-}
-
-// The full path: the command line's text is in the system's code page, the
-// module's init takes UTF-8.
-std::wstring FullPath(const std::string& path) {
-  const std::wstring wide = Wide(path, CP_ACP);
-  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return wide;
-  std::wstring full(n, L'\0');
-  const DWORD written = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-  full.resize(written < n ? written : 0);
-  return full.empty() ? wide : full;
-}
-#endif
 
 }  // namespace
 
@@ -78,7 +47,7 @@ std::shared_ptr<ClapModule> ClapModule::Open(const std::string& path) {
   std::error_code error;
   if (!fs::exists(path, error)) throw std::runtime_error(path + ": no such file");
 #if defined(_WIN32)
-  const std::string key = Utf8(FullPath(path));
+  const std::string key = qvx::util::Utf8(FullPath(path));
 #else
   const std::string key = fs::absolute(path, error).lexically_normal().string();
 #endif

@@ -10,7 +10,7 @@
 #include "host/errors.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "host/windows_path.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -54,36 +54,6 @@ std::pair<std::string, std::size_t> NextPart(const std::string& text, std::size_
 
 std::string Fixed(const char* text, std::size_t capacity) { return std::string(text, strnlen(text, capacity)); }
 
-#if defined(_WIN32)
-std::wstring Wide(const std::string& text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), n);
-  wide.resize(static_cast<std::size_t>(n - 1));
-  return wide;
-}
-
-std::string Utf8(const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string narrow(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), n, nullptr, nullptr);
-  narrow.resize(static_cast<std::size_t>(n - 1));
-  return narrow;
-}
-
-// The full path of a file named in the system's code page.
-std::wstring FullPath(const std::string& path) {
-  const std::wstring wide = Wide(path);
-  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return wide;
-  std::wstring full(n, L'\0');
-  const DWORD written = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-  full.resize(written < n ? written : 0);
-  return full.empty() ? wide : full;
-}
-#endif
 
 // The four words of an id, as it is written (abi.h, MakeUid).
 void Words(const Uid& id, uint32 words[4]) {
@@ -193,7 +163,7 @@ std::shared_ptr<Vst3Module> Vst3Module::Open(const std::string& path) {
   const std::string file = Vst3ModuleFile(path);
   std::shared_ptr<Vst3Module> module(new Vst3Module(path));
 #if defined(_WIN32)
-  module->file_ = Utf8(FullPath(file));
+  module->file_ = qvx::util::Utf8(FullPath(file));
 #else
   std::error_code error;
   module->file_ = fs::absolute(file, error).lexically_normal().string();
