@@ -101,6 +101,25 @@ void PrintInfo(const std::string& path) {
   }
 }
 
+// The audio pins, and the latency, which is the plug-in's to say once it is
+// active.
+void PrintPinsAndLatency(Plugin& plugin) {
+  std::string latency;
+  try {
+    plugin.Prepare(kDefaultRate, kDefaultBlockSize);
+    plugin.Resume();
+    plugin.Suspend();
+    char rate[32];
+    std::snprintf(rate, sizeof(rate), " frames at %.0f Hz", kDefaultRate);
+    latency = "latency " + std::to_string(plugin.Latency()) + rate;
+  } catch (const std::runtime_error& e) {
+    latency = std::string("latency unknown: ") + e.what();
+  }
+  const PinLayout pins = plugin.Pins();
+  std::printf("  %d audio inputs (%d side chain), %d audio outputs, %s\n", pins.Inputs(), pins.sideChain, pins.outputs,
+              latency.c_str());
+}
+
 // [id 4; "Detector"; 0 to 1; default 1; stepped, automatable]
 std::string ClapParameterText(const ClapPlugin::Parameter& p) {
   static constexpr std::pair<std::uint32_t, const char*> kFlags[] = {
@@ -158,21 +177,7 @@ void PrintClapInfo(const std::string& name) {
               VersionText(d.clap_version).c_str(), FeaturesText(d).c_str());
   std::printf("  description \"%s\", url \"%s\"\n", Text(d.description).c_str(), Text(d.url).c_str());
   std::printf("  extensions: %s\n", plugin.Extensions().c_str());
-  // The latency is the plug-in's to say once it is active.
-  std::string latency;
-  try {
-    plugin.Prepare(kDefaultRate, kDefaultBlockSize);
-    plugin.Resume();
-    plugin.Suspend();
-    char rate[32];
-    std::snprintf(rate, sizeof(rate), " frames at %.0f Hz", kDefaultRate);
-    latency = "latency " + std::to_string(plugin.Latency()) + rate;
-  } catch (const std::runtime_error& e) {
-    latency = std::string("latency unknown: ") + e.what();
-  }
-  const PinLayout pins = plugin.Pins();
-  std::printf("  %d audio inputs (%d side chain), %d audio outputs, %s\n", pins.Inputs(), pins.sideChain, pins.outputs,
-              latency.c_str());
+  PrintPinsAndLatency(plugin);
   PrintClapPorts(plugin.InputPorts(), true);
   PrintClapPorts(plugin.OutputPorts(), false);
   std::printf("  %d parameters:\n", plugin.NumParameters());
@@ -236,21 +241,7 @@ void PrintVst3Info(const std::string& name) {
               factoryVendor.c_str(), c.sdkVersion.empty() ? "no interface version" : c.sdkVersion.c_str(),
               c.subCategories.empty() ? "none" : c.subCategories.c_str());
   std::printf("  edit controller: %s\n", plugin.SeparateController() ? "a class of its own" : "the component itself");
-  // The latency is the plug-in's to say once it is active.
-  std::string latency;
-  try {
-    plugin.Prepare(kDefaultRate, kDefaultBlockSize);
-    plugin.Resume();
-    plugin.Suspend();
-    char rate[32];
-    std::snprintf(rate, sizeof(rate), " frames at %.0f Hz", kDefaultRate);
-    latency = "latency " + std::to_string(plugin.Latency()) + rate;
-  } catch (const std::runtime_error& e) {
-    latency = std::string("latency unknown: ") + e.what();
-  }
-  const PinLayout pins = plugin.Pins();
-  std::printf("  %d audio inputs (%d side chain), %d audio outputs, %s\n", pins.Inputs(), pins.sideChain, pins.outputs,
-              latency.c_str());
+  PrintPinsAndLatency(plugin);
   PrintVst3Buses(plugin.InputBuses(), true);
   PrintVst3Buses(plugin.OutputBuses(), false);
   std::printf("  %d parameters:\n", plugin.NumParameters());

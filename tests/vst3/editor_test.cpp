@@ -63,36 +63,6 @@ class HostFrame final : public IPlugFrame, public IRunLoop {
   bool offerRunLoop_;
 };
 
-// The host's component handler: what the plug-in told it, in a short form
-// ("[4" begin, "v4" value, "]4" end, "r" restart).
-class Handler final : public IComponentHandler {
- public:
-  tresult QVX_VST3_API queryInterface(const TUID, void** obj) override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 QVX_VST3_API addRef() override { return 1; }
-  uint32 QVX_VST3_API release() override { return 1; }
-  tresult QVX_VST3_API beginEdit(ParamID id) override { return Log("[", id); }
-  tresult QVX_VST3_API performEdit(ParamID id, ParamValue value) override {
-    values.push_back(value);
-    return Log("v", id);
-  }
-  tresult QVX_VST3_API endEdit(ParamID id) override { return Log("]", id); }
-  tresult QVX_VST3_API restartComponent(int32) override {
-    log += "r";
-    return kResultOk;
-  }
-  std::string log;
-  std::vector<double> values;
-
- private:
-  tresult Log(const char* what, ParamID id) {
-    log += what + std::to_string(id);
-    return kResultOk;
-  }
-};
-
 IPlugView* CreateView(Instance& plugin, const char* name = "editor") { return plugin.controller()->createView(name); }
 
 // What the view answers without a window.

@@ -352,26 +352,15 @@ void CompareWithCore(const char* cid, int frames, int block, const std::vector<C
       if (!points.empty()) queues.emplace_back(ParamID(p), std::move(points));
     }
     Changes parameterChanges(std::move(queues));
-    std::vector<float*> mainIn, sideIn, mainOut;
-    for (int c = 0; c < main; ++c) mainIn.push_back(in[c].data());
-    for (int c = main; c < t.numInputs; ++c) sideIn.push_back(in[c].data());
-    for (int c = 0; c < t.numOutputs; ++c) mainOut.push_back(out[c].data());
-    AudioBusBuffers inputs[2] = {};
-    inputs[0].numChannels = main;
-    inputs[0].channelBuffers32 = mainIn.data();
-    inputs[1].numChannels = main;
-    inputs[1].channelBuffers32 = sideIn.data();
-    AudioBusBuffers output = {};
-    output.numChannels = main;
-    output.channelBuffers32 = mainOut.data();
+    Buses buses(in, out, main);
     ProcessData data{};
     data.processMode = kRealtime;
     data.symbolicSampleSize = kSample32;
     data.numSamples = n;
     data.numInputs = t.hasSideChain ? 2 : 1;  // an inactive bus's buffers come too, and are not read
     data.numOutputs = 1;
-    data.inputs = inputs;
-    data.outputs = &output;
+    data.inputs = buses.inputs;
+    data.outputs = &buses.output;
     data.inputParameterChanges = &parameterChanges;
     ASSERT_EQ(plugin.processor()->process(data), kResultOk);
 

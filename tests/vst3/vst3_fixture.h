@@ -192,6 +192,60 @@ class Changes final : public IParameterChanges {
   std::vector<Queue> queues_;
 };
 
+// The host's component handler: what the plug-in told it, in a short form
+// ("[4" begin, "v4" value, "]4" end, "r" restart), and the values.
+class Handler final : public IComponentHandler {
+ public:
+  tresult QVX_VST3_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 QVX_VST3_API addRef() override { return 1; }
+  uint32 QVX_VST3_API release() override { return 1; }
+  tresult QVX_VST3_API beginEdit(ParamID id) override { return Log("[", id); }
+  tresult QVX_VST3_API performEdit(ParamID id, ParamValue value) override {
+    values.push_back(value);
+    return Log("v", id);
+  }
+  tresult QVX_VST3_API endEdit(ParamID id) override { return Log("]", id); }
+  tresult QVX_VST3_API restartComponent(int32) override {
+    log += "r";
+    return kResultOk;
+  }
+  std::string log;
+  std::vector<double> values;
+
+ private:
+  tresult Log(const char* what, ParamID id) {
+    log += what;
+    log += std::to_string(id);
+    return kResultOk;
+  }
+};
+
+// A block's audio buses over the host's channel buffers: the main input
+// (the first `main` of `in`), the side chain (the rest of `in`) and the main
+// output.
+class Buses {
+ public:
+  Buses(std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, int main) {
+    for (std::size_t c = 0; c < in.size(); ++c) (int(c) < main ? mainIn_ : sideIn_).push_back(in[c].data());
+    for (auto& channel : out) mainOut_.push_back(channel.data());
+    inputs[0].numChannels = inputs[1].numChannels = output.numChannels = main;
+    inputs[0].channelBuffers32 = mainIn_.data();
+    inputs[1].channelBuffers32 = sideIn_.data();
+    output.channelBuffers32 = mainOut_.data();
+  }
+  Buses(const Buses&) = delete;
+  Buses& operator=(const Buses&) = delete;
+
+  AudioBusBuffers inputs[2] = {};
+  AudioBusBuffers output = {};
+
+ private:
+  std::vector<float*> mainIn_, sideIn_, mainOut_;
+};
+
 // A byte stream in memory.
 class MemoryStream final : public IBStream {
  public:

@@ -40,29 +40,6 @@ std::string GuidBytes(const char* linux) {
   return b;
 }
 
-// What the plug-in told the host: "[4" begin, "v4" value, "]4" end.
-class Handler final : public IComponentHandler {
- public:
-  tresult QVX_VST3_API queryInterface(const TUID, void** obj) override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 QVX_VST3_API addRef() override { return 1; }
-  uint32 QVX_VST3_API release() override { return 1; }
-  tresult QVX_VST3_API beginEdit(ParamID id) override { return Log("[", id); }
-  tresult QVX_VST3_API performEdit(ParamID id, ParamValue) override { return Log("v", id); }
-  tresult QVX_VST3_API endEdit(ParamID id) override { return Log("]", id); }
-  tresult QVX_VST3_API restartComponent(int32) override { return kResultOk; }
-  std::string log;
-
- private:
-  tresult Log(const char* what, ParamID id) {
-    log += what;
-    log += std::to_string(id);
-    return kResultOk;
-  }
-};
-
 // One block through the class and through the core, with a change of
 // Threshold at frame 100 and the side chain keyed.
 template <ChannelLayout L>
@@ -83,21 +60,10 @@ void CompareBlock(const std::string& cid, const std::string& name) {
   for (int f = 0; f < kFrames; ++f)
     for (int c = 0; c < t.numInputs; ++c)
       in[c][f] = c < main ? 0.7f * std::sin(0.05f * float(f) + float(c)) : 0.9f * std::sin(0.01f * float(f));
-  std::vector<float*> mainIn, sideIn, mainOut;
-  for (int c = 0; c < main; ++c) mainIn.push_back(in[c].data());
-  for (int c = main; c < t.numInputs; ++c) sideIn.push_back(in[c].data());
-  for (int c = 0; c < t.numOutputs; ++c) mainOut.push_back(out[c].data());
-  AudioBusBuffers inputs[2] = {};
-  inputs[0].numChannels = main;
-  inputs[0].channelBuffers32 = mainIn.data();
-  inputs[1].numChannels = main;
-  inputs[1].channelBuffers32 = sideIn.data();
-  AudioBusBuffers output = {};
-  output.numChannels = main;
-  output.channelBuffers32 = mainOut.data();
+  Buses buses(in, out, main);
   Changes changes({Queue(param::Threshold, {{100, 0.2}}), Queue(param::SideChain, {{0, 1.0}})});
-  ProcessData data{kRealtime, kSample32, kFrames, t.hasSideChain ? 2 : 1, 1, inputs, &output, &changes,
-                   nullptr,   nullptr,    nullptr, nullptr};
+  ProcessData data{kRealtime,    kSample32, kFrames, t.hasSideChain ? 2 : 1, 1,      buses.inputs,
+                   &buses.output, &changes,  nullptr, nullptr,                nullptr, nullptr};
   CHECK(plugin.processor()->process(data) == kResultOk, name);
 
   Processor<L> reference;
